@@ -1,0 +1,176 @@
+// A simulated PC for tests: drives, directories and files held as bytes in
+// memory, standard input and output as byte buffers, a scripted keyboard, a
+// video memory and cursor to read back, a settable DOS version, and hooks
+// that make a chosen call fail the way DOS or the hardware can fail.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace mirdax::platform::sim {
+
+// The DOS calls a fault can be injected into.
+enum class Call : uint8_t { Open, Create, Close, Read, Write, Seek, DeviceInfo, SetRawMode };
+
+// One injected fault. It strikes the `nth` matching call (1 for the first),
+// or every matching call when `nth` is 0. A call matches when its kind is
+// `call` and, if `path` is not empty, the file it concerns has a full name
+// that ends with `path` (compared ignoring letter case).
+struct Fault {
+  Call call = Call::Open;
+  std::string path;
+  int nth = 1;
+  uint16_t error = dos_error::none;          // DOS error code to return
+  std::optional<CriticalError> critical;     // or a critical error instead
+  std::optional<uint32_t> short_count;       // or a write that takes only this many bytes
+  uint16_t extended_error = dos_error::none; // what extended_error() reports afterwards
+};
+
+class SimMachine final : public Machine {
+ public:
+  // A machine with DOS 6.22, drive C: holding an empty root that is the
+  // current directory, an 80 x 25 screen, an enhanced keyboard, and standard
+  // input and output both the console.
+  SimMachine();
+
+  // --- set-up and read-back for tests ----------------------------------------
+  void set_version(uint8_t major, uint8_t minor);
+  // Drives other than C: (letters A to Z); each starts with an empty root.
+  void add_drive(char letter);
+  // `path` is a full DOS name such as "C:\WORK" (case does not matter);
+  // missing directories on the way are made too.
+  void add_directory(std::string_view path);
+  void add_file(std::string_view path, std::string_view bytes);
+  void remove_file(std::string_view path);
+  // The file's bytes, or nothing when it does not exist.
+  std::optional<std::string> file(std::string_view path) const;
+  // Names of the files in a directory, as stored (upper case), sorted.
+  std::vector<std::string> files_in(std::string_view directory) const;
+  void set_current_directory(std::string_view path);  // "C:\WORK"
+
+  // Standard input redirected from these bytes (not the console).
+  void redirect_input(std::string_view bytes);
+  // Standard output redirected into a buffer (not the console).
+  void redirect_output();
+  // Everything that reached standard output while it was redirected.
+  const std::string& output() const { return output_; }
+  // Everything direct console output sent while standard output was the
+  // console (it also appears on the screen).
+  const std::string& console_text() const { return console_text_; }
+
+  void set_video_mode(int columns, int rows);
+  void set_enhanced_keyboard(bool enhanced);
+  // Keys waiting in the type-ahead, in order. type() queues the keys of
+  // plain characters (CR as Enter, 8 as Backspace, 3 as Ctrl-C, 27 as Esc).
+  void type(std::string_view characters);
+  void press(Key key);
+  size_t keys_waiting() const { return keys_.size(); }
+  // Reading a key with none waiting: the keyboard is empty forever, so the
+  // simulated user presses Ctrl-Break. Counted here.
+  int keyboard_starved() const { return keyboard_starved_; }
+
+  // Screen read-back, rows and columns from 0.
+  std::string row_text(int row) const;              // the row's bytes
+  std::string screen_text() const;                  // all rows, trailing blanks cut, joined by '\n'
+  uint8_t attribute_at(int row, int column) const;
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
+  int bells() const { return bells_; }
+  int run_writes() const { return run_writes_; }  // write_run calls made
+
+  void inject(Fault fault);
+  // How many calls of a kind were made (for tests of buffering).
+  int calls(Call call) const;
+  // Byte counts of the writes made to handles of this file, in order.
+  std::vector<size_t> writes_to(std::string_view path) const;
+  size_t open_handles() const;
+
+  // --- the machine -------------------------------------------------------------
+  DosVersion version() override;
+  uint8_t current_drive() override;
+  DosResult current_directory(uint8_t drive, std::string& directory) override;
+  DosResult open(std::string_view full_name, Access access) override;
+  DosResult create(std::string_view full_name) override;
+  DosResult close(uint16_t handle) override;
+  DosResult read(uint16_t handle, std::span<uint8_t> buffer) override;
+  DosResult write(uint16_t handle, std::span<const uint8_t> bytes) override;
+  DosResult seek(uint16_t handle, int32_t offset, SeekFrom from) override;
+  DosResult device_info(uint16_t handle) override;
+  DosResult set_raw_mode(uint16_t handle) override;
+  uint16_t extended_error() override;
+  void disk_reset() override;
+  void console_output(uint8_t byte) override;
+  void flush_typeahead() override;
+  bool break_checking() override;
+  void set_break_checking(bool on) override;
+  VideoMode video_mode() override;
+  void write_cell(int row, int column, uint8_t byte, uint8_t attribute) override;
+  void write_run(int row, int column, std::span<const uint8_t> bytes, uint8_t attribute) override;
+  void scroll_up(int top, int bottom, int lines, uint8_t attribute) override;
+  void set_cursor(int row, int column) override;
+  void set_cursor_shape(CursorShape shape) override;
+  bool enhanced_keyboard() override;
+  std::optional<Key> peek_key(bool enhanced_functions) override;
+  Key read_key(bool enhanced_functions) override;
+
+  int disk_resets() const { return disk_resets_; }
+
+ private:
+  struct OpenFile {
+    std::string path;  // canonical full name of the file, or a device name
+    bool device = false;
+    bool raw = false;
+    uint32_t position = 0;
+    Access access = Access::Read;
+  };
+  // Internals are the implementation's own; see sim_machine.cpp.
+  struct FaultState {
+    Fault fault;
+    int seen = 0;
+  };
+  std::optional<DosResult> fault_for(Call call, std::string_view path);
+
+  DosVersion version_{6, 22};
+  std::set<char> drives_{'C'};
+  std::set<std::string> directories_;
+  std::map<std::string, std::string> files_;
+  std::string current_directory_;  // canonical, e.g. "C:\WORK" or "C:"
+  std::map<uint16_t, OpenFile> handles_;
+  uint16_t extended_error_ = 0;
+  bool break_checking_ = true;
+  std::vector<FaultState> faults_;
+  std::map<Call, int> call_counts_;
+  std::map<std::string, std::vector<size_t>> writes_;
+
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  std::string input_;
+  size_t input_position_ = 0;
+  std::string output_;
+  std::string console_text_;
+
+  VideoMode mode_{};
+  std::vector<uint8_t> cells_;       // rows * columns bytes
+  std::vector<uint8_t> attributes_;  // rows * columns attributes
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  CursorShape cursor_shape_ = CursorShape::Underline;
+  int bells_ = 0;
+  int run_writes_ = 0;
+  int disk_resets_ = 0;
+
+  bool enhanced_ = true;
+  std::deque<Key> keys_;
+  int keyboard_starved_ = 0;
+};
+
+}  // namespace mirdax::platform::sim

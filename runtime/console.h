@@ -1,0 +1,18 @@
+// The console dialogue: the text screen, prompts with their line editor, and
+// the lines the tool shows.
+#pragma once
+
+#include "runtime/byte_string.h"
+#include "runtime/call_site.h"
+
+namespace mirdax::runtime {
+
+struct Runtime;
+
+void clear_screen(Runtime& rt, Site site = Site::current());
+// Shows the prompt exactly as given and returns the accepted reply's value,
+// a new result of at most 255 bytes.
+ByteString prompt_line(Runtime& rt, ByteString prompt, Site site = Site::current());
+void print_line(Runtime& rt, ByteString text, Site site = Site::current());
+
+}  // namespace mirdax::runtime

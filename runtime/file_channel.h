@@ -1,0 +1,41 @@
+// The channel behind each open file number, and the list of open channels.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace mirdax::runtime {
+
+// A number from 1 to 255 that names one open file.
+using FileNumber = int;
+
+// Bit values of the three modes a file is opened in.
+enum class OpenMode : uint8_t { Input = 1, Output = 2, Append = 8 };
+inline constexpr uint8_t output_modes = 2 | 8;
+
+// Disk, or one of the device words a name can give.
+enum class DeviceWord : uint8_t { Disk, Kybd, Scrn, Cons, Com1, Com2, Lpt1, Lpt2, Lpt3, Pipe };
+
+struct FileChannel {
+  uint8_t number = 0;
+  OpenMode mode = OpenMode::Input;
+  uint16_t handle = 0;
+  DeviceWord device = DeviceWord::Disk;
+  bool more_data = false;
+  bool cut_pending = false;
+  bool char_device = false;
+  uint16_t buffer_size = 0;
+  uint16_t filled = 0;
+  uint16_t index = 0;
+  std::vector<uint8_t> buffer;
+  std::string full_name;
+  int block = -1;  // the channel's block in the data area, -1 for none
+};
+
+struct ChannelList {
+  std::list<FileChannel> open;
+};
+
+}  // namespace mirdax::runtime

@@ -1,0 +1,25 @@
+// File name resolution: a name becomes a device, or a full name with drive,
+// path from the root, upper case and short components.
+#pragma once
+
+#include <string>
+
+#include "runtime/byte_string.h"
+#include "runtime/file_channel.h"
+
+namespace mirdax::runtime {
+
+struct Runtime;
+
+inline constexpr int max_full_name = 129;
+
+struct ResolvedName {
+  DeviceWord device = DeviceWord::Disk;  // Disk: full_name holds the name
+  std::string full_name;                 // Disk: "C:\WORK\PROGS.SRC"
+  std::string device_text;               // a device: the text after its colon
+};
+
+// Raises 52, 64 or 68. Does not release `name`.
+ResolvedName resolve_name(Runtime& rt, ByteString name);
+
+}  // namespace mirdax::runtime

@@ -1,0 +1,26 @@
+// The run-time state: one record, made by the program's entry and handed to
+// every service.
+#pragma once
+
+#include "platform/machine.h"
+#include "runtime/console_state.h"
+#include "runtime/error_state.h"
+#include "runtime/file_channel.h"
+#include "runtime/string_store.h"
+
+namespace mirdax::runtime {
+
+struct Runtime {
+  explicit Runtime(platform::Machine& m) : machine(m) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  platform::Machine& machine;
+  platform::DosVersion dos_version{};
+  StringStore strings;
+  ChannelList channels;
+  ConsoleState console;
+  ErrorState errors;
+};
+
+}  // namespace mirdax::runtime

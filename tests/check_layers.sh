@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The layering rule: search/ includes only run-time headers, runtime/ only the
+# machine interface, and only platform/host/ touches the operating system.
+set -u
+root=${1:-.}
+cd "$root" || exit 2
+fail=0
+os_headers='<(unistd|fcntl|termios|dirent|signal|poll|term|curses|ncurses)\.h>|<sys/'
+check() {  # dir, pattern of forbidden includes, what it means
+  local hits
+  hits=$(grep -rnE "^#include ($2)" "$1" --include='*.cpp' --include='*.h' || true)
+  if [ -n "$hits" ]; then
+    echo "$3:"; echo "$hits"; fail=1
+  fi
+}
+check search '"(platform|app|search/../runtime)/|'"$os_headers" "search/ may include only runtime/ headers"
+check runtime '"platform/(host|sim)/|"search/|"app/|'"$os_headers" "runtime/ may include only the machine interface"
+check platform/sim '"platform/host/|"runtime/|"search/|'"$os_headers" "platform/sim/ stays off the operating system"
+check platform/machine.h '"runtime/|"search/|'"$os_headers" "the machine interface is self-contained"
+exit $fail
