@@ -9,6 +9,10 @@ namespace mirdax::runtime {
 
 struct Runtime;
 
+// Start-up: takes the screen size and keyboard type from the machine, hides
+// the cursor and puts it at row 1, column 1.
+void init_console(Runtime& rt);
+
 void clear_screen(Runtime& rt, Site site = Site::current());
 // Shows the prompt exactly as given and returns the accepted reply's value,
 // a new result of at most 255 bytes.

@@ -17,6 +17,7 @@ struct ErrorState {
   bool break_mark = false;
   bool input_redirected = false;
   bool output_redirected = false;
+  bool saved_break_checking = false;  // the system's setting, put back at the end
   int service_depth = 0;   // run-time services running for the tool
   Site site{};             // the outermost one's call site
 };

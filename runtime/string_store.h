@@ -25,12 +25,19 @@ struct StringSlot {
   bool in_use = false;
 };
 
+struct FileBlock {
+  int offset = 0;
+  int size = 0;
+  bool in_use = false;
+};
+
 struct StringStore {
   std::vector<uint8_t> area;        // string_space bytes
   int top = 0;                      // first byte after the stored strings
   int limit = string_space;         // first byte of the file blocks at the far end
   std::vector<StringSlot> slots;    // slot 0 is never used
   std::vector<uint16_t> free_slots;
+  std::vector<FileBlock> blocks;    // taken downward from the end: the last is at `limit`
 };
 
 void init_string_store(StringStore& store);

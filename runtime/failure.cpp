@@ -1,0 +1,37 @@
+// The failure path: raising an error, asking to end, the break ending, and
+// the guard that keeps the site of the tool's outermost service call.
+#include "runtime/failure.h"
+
+#include <string_view>
+
+#include "runtime/errors.h"
+#include "runtime/runtime_state.h"
+
+namespace mirdax::runtime {
+
+ServiceCall::ServiceCall(Runtime& rt, const Site& site) : rt_(rt) {
+  if (rt_.errors.service_depth++ == 0) rt_.errors.site = site;
+}
+
+ServiceCall::~ServiceCall() { --rt_.errors.service_depth; }
+
+CodeAddress current_address(const Runtime& rt) { return address_of(rt.errors.site); }
+
+void raise_error(Runtime& rt, RunError error, Site site) {
+  ServiceCall call(rt, site);
+  throw RunFailure{error, current_address(rt)};
+}
+
+void end_program(Runtime& rt, Site site) {
+  ServiceCall call(rt, site);
+  throw ProgramEnd{EndKind::Normal, current_address(rt)};
+}
+
+void break_ending(Runtime& rt) {
+  rt.machine.flush_typeahead();
+  rt.errors.break_mark = true;
+  for (char c : std::string_view("*Break*")) rt.machine.console_output(static_cast<uint8_t>(c));
+  throw ProgramEnd{EndKind::Break, current_address(rt)};
+}
+
+}  // namespace mirdax::runtime
