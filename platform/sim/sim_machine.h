@@ -11,9 +11,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sim/sim_names.h"
 
 namespace mirdax::platform::sim {
 
@@ -23,15 +25,55 @@ enum class Call : uint8_t { Open, Create, Close, Read, Write, Seek, DeviceInfo, 
 // One injected fault. It strikes the `nth` matching call (1 for the first),
 // or every matching call when `nth` is 0. A call matches when its kind is
 // `call` and, if `path` is not empty, the file it concerns has a full name
-// that ends with `path` (compared ignoring letter case).
+// that ends with `path` (compared ignoring letter case, "/" taken as "\").
+// The standard handles have no name: only an empty `path` matches them.
+//
+// A call of a handle that is not open fails before any fault is looked at;
+// an open or create is matched on the full name it would reach. The struck
+// call does nothing else, except that a failing close still frees its handle
+// (as DOS does) and a short write takes the first `short_count` bytes and
+// reports that count as a success. A short count on any other call strikes
+// nothing. Afterwards extended_error() reports `extended_error` when set,
+// else `error`, else for a critical error the code DOS gives it (19 plus the
+// notification code); a short write changes it only when `extended_error` is
+// set.
 struct Fault {
   Call call = Call::Open;
   std::string path;
   int nth = 1;
-  uint16_t error = dos_error::none;          // DOS error code to return
-  std::optional<CriticalError> critical;     // or a critical error instead
-  std::optional<uint32_t> short_count;       // or a write that takes only this many bytes
-  uint16_t extended_error = dos_error::none; // what extended_error() reports afterwards
+  uint16_t error = dos_error::none;           // DOS error code to return
+  std::optional<CriticalError> critical;      // or a critical error instead
+  std::optional<uint32_t> short_count;        // or a write that takes only this many bytes
+  uint16_t extended_error = dos_error::none;  // what extended_error() reports afterwards
+
+  // Ready-made faults of the three kinds (designated initializers that leave
+  // members out do not pass the build's warnings).
+  static Fault failing(Call call, std::string path, uint16_t error, int nth = 1,
+                       uint16_t extended_error = dos_error::none) {
+    Fault fault;
+    fault.call = call;
+    fault.path = std::move(path);
+    fault.nth = nth;
+    fault.error = error;
+    fault.extended_error = extended_error;
+    return fault;
+  }
+  static Fault interrupting(Call call, std::string path, CriticalError critical, int nth = 1) {
+    Fault fault;
+    fault.call = call;
+    fault.path = std::move(path);
+    fault.nth = nth;
+    fault.critical = critical;
+    return fault;
+  }
+  static Fault short_write(std::string path, uint32_t count, int nth = 1) {
+    Fault fault;
+    fault.call = Call::Write;
+    fault.path = std::move(path);
+    fault.nth = nth;
+    fault.short_count = count;
+    return fault;
+  }
 };
 
 class SimMachine final : public Machine {
@@ -42,19 +84,25 @@ class SimMachine final : public Machine {
   SimMachine();
 
   // --- set-up and read-back for tests ----------------------------------------
+  // Names here are DOS names like those the machine is handed, case and
+  // separator free; one without a drive or without a leading "\" is taken
+  // from the current directory, as DOS would take it.
   void set_version(uint8_t major, uint8_t minor);
   // Drives other than C: (letters A to Z); each starts with an empty root.
   void add_drive(char letter);
   // `path` is a full DOS name such as "C:\WORK" (case does not matter);
   // missing directories on the way are made too.
   void add_directory(std::string_view path);
+  // Makes or replaces the file, and the directories on the way to it.
   void add_file(std::string_view path, std::string_view bytes);
   void remove_file(std::string_view path);
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> file(std::string_view path) const;
   // Names of the files in a directory, as stored (upper case), sorted.
   std::vector<std::string> files_in(std::string_view directory) const;
-  void set_current_directory(std::string_view path);  // "C:\WORK"
+  // "C:\WORK"; the directory is made when missing, and its drive becomes
+  // the current drive.
+  void set_current_directory(std::string_view path);
 
   // Standard input redirected from these bytes (not the console).
   void redirect_input(std::string_view bytes);
@@ -78,8 +126,8 @@ class SimMachine final : public Machine {
   int keyboard_starved() const { return keyboard_starved_; }
 
   // Screen read-back, rows and columns from 0.
-  std::string row_text(int row) const;              // the row's bytes
-  std::string screen_text() const;                  // all rows, trailing blanks cut, joined by '\n'
+  std::string row_text(int row) const;  // the row's bytes
+  std::string screen_text() const;      // all rows, trailing blanks cut, joined by '\n'
   uint8_t attribute_at(int row, int column) const;
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
@@ -90,11 +138,21 @@ class SimMachine final : public Machine {
   void inject(Fault fault);
   // How many calls of a kind were made (for tests of buffering).
   int calls(Call call) const;
-  // Byte counts of the writes made to handles of this file, in order.
+  // Byte counts asked by the writes made to handles of this file, in order,
+  // 0 for a cutting write, and counted whether or not the write succeeded.
   std::vector<size_t> writes_to(std::string_view path) const;
+  // File handles open (5 to 19), not counting standard input and output.
   size_t open_handles() const;
 
   // --- the machine -------------------------------------------------------------
+  // A missing file is file_not_found; a missing directory on the way, a file
+  // used as a directory or an unknown drive is path_not_found; a directory is
+  // access_denied. NUL, CON, AUX and PRN, with any extension, are character
+  // devices in every directory that exists: NUL reads nothing and takes every
+  // write, CON reads the character codes of the keys waiting (nothing when
+  // none waits) and writes the screen by teletype, AUX and PRN are not ready.
+  // File handles are the lowest free from 5 to 19. Redirected standard output
+  // only appends; a seek on it reports its length.
   DosVersion version() override;
   uint8_t current_drive() override;
   DosResult current_directory(uint8_t drive, std::string& directory) override;
@@ -126,11 +184,17 @@ class SimMachine final : public Machine {
 
  private:
   struct OpenFile {
-    std::string path;  // canonical full name of the file, or a device name
-    bool device = false;
+    std::string path;  // canonical full name of the file or of the device
+    names::Device device = names::Device::none;
     bool raw = false;
     uint32_t position = 0;
     Access access = Access::Read;
+  };
+  // What a full name leads to: an error, a device, or a file.
+  struct Lookup {
+    uint16_t error = dos_error::none;
+    std::string path;  // canonical full name, as far as it could be made
+    names::Device device = names::Device::none;
   };
   // Internals are the implementation's own; see sim_machine.cpp.
   struct FaultState {
@@ -138,6 +202,32 @@ class SimMachine final : public Machine {
     int seen = 0;
   };
   std::optional<DosResult> fault_for(Call call, std::string_view path);
+
+  // Names (sim_machine.cpp).
+  std::optional<names::SplitName> split(std::string_view path) const;
+  std::string canonical(std::string_view path) const;
+  bool directory_exists(const std::string& canonical_path) const;
+  Lookup look_up(std::string_view full_name) const;
+  void make_directories(const names::SplitName& name);
+  DosResult fail(uint16_t error);
+  DosResult interrupt(CriticalError error);
+
+  // File services (sim_files.cpp).
+  uint16_t lowest_free_handle() const;  // 0 when every handle is taken
+  DosResult open_handle(const Lookup& target, Access access);
+  DosResult read_standard(uint16_t handle, std::span<uint8_t> buffer);
+  DosResult write_standard(uint16_t handle, std::span<const uint8_t> bytes);
+  DosResult read_device(OpenFile& file, std::span<uint8_t> buffer);
+  DosResult write_device(OpenFile& file, std::span<const uint8_t> bytes);
+  DosResult read_file(OpenFile& file, std::span<uint8_t> buffer);
+  DosResult write_file(OpenFile& file, std::span<const uint8_t> bytes);
+  uint32_t read_console(std::span<uint8_t> buffer);
+
+  // Screen (sim_screen.cpp).
+  bool on_screen(int row, int column) const;
+  size_t cell(int row, int column) const;
+  void teletype(uint8_t byte);
+  void line_feed();
 
   DosVersion version_{6, 22};
   std::set<char> drives_{'C'};
@@ -153,6 +243,8 @@ class SimMachine final : public Machine {
 
   bool input_redirected_ = false;
   bool output_redirected_ = false;
+  bool input_raw_ = false;   // raw bit of standard input while it is the console
+  bool output_raw_ = false;  // raw bit of standard output while it is the console
   std::string input_;
   size_t input_position_ = 0;
   std::string output_;
