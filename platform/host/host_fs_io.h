@@ -1,0 +1,47 @@
+// The Linux transfers behind the DOS read and write calls, with the retries
+// that Linux asks for (interrupted calls, descriptors left non-blocking by
+// another program) done here, so callers see only "done" or an errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace mirdax::platform::host {
+
+struct Transfer {
+  size_t count = 0;  // bytes moved before the call stopped
+  int error = 0;     // errno that stopped it early, 0 when it did not fail
+};
+
+// One read from a stream (terminal, pipe, device): whatever is there, at
+// least one byte unless the stream has ended.
+Transfer read_stream(int fd, std::span<uint8_t> buffer);
+// Writes every byte to a stream unless it fails.
+Transfer write_stream(int fd, std::span<const uint8_t> bytes);
+
+// Reads at `position` until the buffer is full or the file ends.
+Transfer read_at(int fd, int64_t position, std::span<uint8_t> buffer);
+// Writes every byte at `position` unless the file cannot take them.
+Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes);
+
+// The bytes of a disk file read ahead of its DOS position, so that the run
+// time's small reads seldom reach the system.
+class ReadAhead {
+ public:
+  static constexpr size_t capacity = 64 * 1024;
+
+  // Copies what is kept from `position` on into `out`; the count copied.
+  size_t take(int64_t position, std::span<uint8_t> out) const;
+  // Reads a block at `position` into the keep; the transfer of that read.
+  Transfer fill(int fd, int64_t position);
+  void clear() { length_ = 0; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int64_t start_ = 0;
+  size_t length_ = 0;
+};
+
+}  // namespace mirdax::platform::host
