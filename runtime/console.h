@@ -9,8 +9,8 @@ namespace mirdax::runtime {
 
 struct Runtime;
 
-// Start-up: takes the screen size and keyboard type from the machine, hides
-// the cursor and puts it at row 1, column 1.
+// Start-up: takes the screen size and the keyboard kind from the machine,
+// hides the cursor and puts it in row 1, column 1.
 void init_console(Runtime& rt);
 
 void clear_screen(Runtime& rt, Site site = Site::current());
