@@ -18,6 +18,9 @@ inline constexpr uint8_t output_modes = 2 | 8;
 // Disk, or one of the device words a name can give.
 enum class DeviceWord : uint8_t { Disk, Kybd, Scrn, Cons, Com1, Com2, Lpt1, Lpt2, Lpt3, Pipe };
 
+// The buffer of a disk file; a character device of the system buffers one byte.
+inline constexpr uint16_t disk_buffer_size = 512;
+
 struct FileChannel {
   uint8_t number = 0;
   OpenMode mode = OpenMode::Input;
@@ -26,6 +29,9 @@ struct FileChannel {
   bool more_data = false;
   bool cut_pending = false;
   bool char_device = false;
+  // The handle is the system's console output, which may take one byte
+  // fewer than asked without that being a failure.
+  bool console_output = false;
   uint16_t buffer_size = 0;
   uint16_t filled = 0;
   uint16_t index = 0;
@@ -37,5 +43,9 @@ struct FileChannel {
 struct ChannelList {
   std::list<FileChannel> open;
 };
+
+inline bool is_output_mode(OpenMode mode) {
+  return (static_cast<uint8_t>(mode) & output_modes) != 0;
+}
 
 }  // namespace mirdax::runtime

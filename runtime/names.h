@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/byte_string.h"
 #include "runtime/file_channel.h"
@@ -21,5 +22,11 @@ struct ResolvedName {
 
 // Raises 52, 64 or 68. Does not release `name`.
 ResolvedName resolve_name(Runtime& rt, ByteString name);
+
+// The path of a full name after its drive, from its first separator: "."
+// and ".." components taken out and every component cut to its short form
+// of 8 bytes, a dot and 3 bytes. Each separator stays as it was written.
+// Raises 64 for a wrong use of dots.
+std::string short_path(Runtime& rt, std::string_view path);
 
 }  // namespace mirdax::runtime
