@@ -53,10 +53,15 @@ AliasStem alias_stem(std::string_view host_name) {
 }
 
 std::string alias_name(const AliasStem& stem, unsigned number) {
-  std::string tail = "~" + std::to_string(number);
-  size_t keep = tail.size() < 8 ? 8 - tail.size() : 0;
-  std::string alias = stem.base.substr(0, keep) + tail;
-  if (!stem.extension.empty()) alias += "." + stem.extension;
+  std::string tail = std::to_string(number);
+  size_t keep = tail.size() + 1 < 8 ? 7 - tail.size() : 0;
+  std::string alias = stem.base.substr(0, keep);
+  alias.push_back('~');
+  alias.append(tail);
+  if (!stem.extension.empty()) {
+    alias.push_back('.');
+    alias.append(stem.extension);
+  }
   return alias;
 }
 
