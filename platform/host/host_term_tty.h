@@ -1,0 +1,29 @@
+// Small facts about the terminal device and the locale.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace mirdax::platform::host {
+
+// The controlling terminal, opened for reading and writing; -1 without one.
+int open_controlling_terminal();
+
+// The terminal settings for the run: no echo, no line editing, no signal
+// keys (Ctrl-C is a byte), no flow control (Ctrl-S and Ctrl-Q are keys), CR
+// kept as CR, one byte at a time.
+termios raw_settings(const termios& cooked);
+
+// The terminal's size, or `fallback` when it does not report one.
+VideoMode terminal_size(int fd, VideoMode fallback);
+
+// Whether the locale of the environment writes characters in UTF-8.
+bool locale_uses_utf8();
+
+// The terminal type of the environment ($TERM), empty without one.
+std::string terminal_type();
+
+}  // namespace mirdax::platform::host
