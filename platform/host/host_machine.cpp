@@ -27,7 +27,13 @@ DosResult HostMachine::open(std::string_view full_name, Access access) {
 DosResult HostMachine::create(std::string_view full_name) { return files_.create(full_name); }
 DosResult HostMachine::close(uint16_t handle) { return files_.close(handle); }
 DosResult HostMachine::read(uint16_t handle, std::span<uint8_t> buffer) {
-  if (handle == standard_input) terminal_.present();
+  // A long search reads without showing anything; the last lines shown must
+  // still reach the terminal while it runs.
+  if (handle == standard_input) {
+    terminal_.present();
+  } else {
+    terminal_.present_if_due();
+  }
   return files_.read(handle, buffer);
 }
 DosResult HostMachine::write(uint16_t handle, std::span<const uint8_t> bytes) {
