@@ -53,33 +53,22 @@ class FileFixture : public ::testing::Test {
   }
 
   // Faults on the calls concerning a file whose full name ends with `path`
-  // ("" for any file), striking the `nth` such call (0 for every one).
+  // ("" for any file), striking the `nth` such call (0 for every one). The
+  // argument order puts the extended error before `nth`, as most tests
+  // give an extended error and few a count.
   static Fault failing(Call call, std::string path, uint16_t error, uint16_t extended = 0,
                        int nth = 1) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
-    fault.error = error;
-    fault.extended_error = extended;
-    return fault;
+    return Fault::failing(call, std::move(path), error, nth, extended);
   }
   static Fault critical(Call call, std::string path, uint8_t code, bool char_device = false,
                         uint16_t extended = 0) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.critical = platform::CriticalError{code, char_device};
+    Fault fault =
+        Fault::interrupting(call, std::move(path), platform::CriticalError{code, char_device});
     fault.extended_error = extended;
     return fault;
   }
   static Fault short_write(std::string path, uint32_t count, int nth = 1) {
-    Fault fault;
-    fault.call = Call::Write;
-    fault.path = std::move(path);
-    fault.nth = nth;
-    fault.short_count = count;
-    return fault;
+    return Fault::short_write(std::move(path), count, nth);
   }
 
   ByteString result(std::string_view bytes) { return runtime::make_result(rt, bytes); }
