@@ -16,16 +16,24 @@ HostMachine::~HostMachine() {
 }
 
 // The host answers as a DOS recent enough for the extended error.
-DosVersion HostMachine::version() { return DosVersion{6, 22}; }
-uint8_t HostMachine::current_drive() { return files_.current_drive(); }
+DosVersion HostMachine::version() {
+  return DosVersion{6, 22};
+}
+uint8_t HostMachine::current_drive() {
+  return files_.current_drive();
+}
 DosResult HostMachine::current_directory(uint8_t drive, std::string& directory) {
   return files_.current_directory(drive, directory);
 }
 DosResult HostMachine::open(std::string_view full_name, Access access) {
   return files_.open(full_name, access);
 }
-DosResult HostMachine::create(std::string_view full_name) { return files_.create(full_name); }
-DosResult HostMachine::close(uint16_t handle) { return files_.close(handle); }
+DosResult HostMachine::create(std::string_view full_name) {
+  return files_.create(full_name);
+}
+DosResult HostMachine::close(uint16_t handle) {
+  return files_.close(handle);
+}
 DosResult HostMachine::read(uint16_t handle, std::span<uint8_t> buffer) {
   // A long search reads without showing anything; the last lines shown must
   // still reach the terminal while it runs.
@@ -42,10 +50,18 @@ DosResult HostMachine::write(uint16_t handle, std::span<const uint8_t> bytes) {
 DosResult HostMachine::seek(uint16_t handle, int32_t offset, SeekFrom from) {
   return files_.seek(handle, offset, from);
 }
-DosResult HostMachine::device_info(uint16_t handle) { return files_.device_info(handle); }
-DosResult HostMachine::set_raw_mode(uint16_t handle) { return files_.set_raw_mode(handle); }
-uint16_t HostMachine::extended_error() { return files_.extended_error(); }
-void HostMachine::disk_reset() { files_.disk_reset(); }
+DosResult HostMachine::device_info(uint16_t handle) {
+  return files_.device_info(handle);
+}
+DosResult HostMachine::set_raw_mode(uint16_t handle) {
+  return files_.set_raw_mode(handle);
+}
+uint16_t HostMachine::extended_error() {
+  return files_.extended_error();
+}
+void HostMachine::disk_reset() {
+  files_.disk_reset();
+}
 
 void HostMachine::console_output(uint8_t byte) {
   if (stdout_is_console_) {
@@ -56,11 +72,19 @@ void HostMachine::console_output(uint8_t byte) {
   }
 }
 
-void HostMachine::flush_typeahead() { terminal_.flush_typeahead(); }
-bool HostMachine::break_checking() { return break_checking_; }
-void HostMachine::set_break_checking(bool on) { break_checking_ = on; }
+void HostMachine::flush_typeahead() {
+  terminal_.flush_typeahead();
+}
+bool HostMachine::break_checking() {
+  return break_checking_;
+}
+void HostMachine::set_break_checking(bool on) {
+  break_checking_ = on;
+}
 
-VideoMode HostMachine::video_mode() { return terminal_.video_mode(); }
+VideoMode HostMachine::video_mode() {
+  return terminal_.video_mode();
+}
 void HostMachine::write_cell(int row, int column, uint8_t byte, uint8_t attribute) {
   terminal_.write_cell(row, column, byte, attribute);
 }
@@ -71,9 +95,15 @@ void HostMachine::write_run(int row, int column, std::span<const uint8_t> bytes,
 void HostMachine::scroll_up(int top, int bottom, int lines, uint8_t attribute) {
   terminal_.scroll_up(top, bottom, lines, attribute);
 }
-void HostMachine::set_cursor(int row, int column) { terminal_.set_cursor(row, column); }
-void HostMachine::set_cursor_shape(CursorShape shape) { terminal_.set_cursor_shape(shape); }
-bool HostMachine::enhanced_keyboard() { return terminal_.enhanced_keyboard(); }
+void HostMachine::set_cursor(int row, int column) {
+  terminal_.set_cursor(row, column);
+}
+void HostMachine::set_cursor_shape(CursorShape shape) {
+  terminal_.set_cursor_shape(shape);
+}
+bool HostMachine::enhanced_keyboard() {
+  return terminal_.enhanced_keyboard();
+}
 
 std::optional<Key> HostMachine::peek_key(bool enhanced_functions) {
   return terminal_.peek_key(enhanced_functions);
@@ -85,7 +115,14 @@ Key HostMachine::read_key(bool enhanced_functions) {
   return terminal_.read_key(enhanced_functions);
 }
 
-int HostMachine::read_byte() { return terminal_.read_key(false).char_code; }
-void HostMachine::write_byte(uint8_t byte) { terminal_.teletype(byte); }
+// Without a terminal nobody can type: CON reads as empty rather than as an
+// endless run of Ctrl-Break keys.
+int HostMachine::read_byte() {
+  if (!terminal_.has_terminal()) return -1;
+  return terminal_.read_key(false).char_code;
+}
+void HostMachine::write_byte(uint8_t byte) {
+  terminal_.teletype(byte);
+}
 
 }  // namespace mirdax::platform::host
