@@ -1,5 +1,4 @@
-// The failure path: raising an error, asking to end, the break ending, and
-// the guard that keeps the site of the tool's outermost service call.
+// The failure path: raising an error, asking to end, and the break ending.
 #include "runtime/failure.h"
 
 #include <string_view>
@@ -9,13 +8,9 @@
 
 namespace mirdax::runtime {
 
-ServiceCall::ServiceCall(Runtime& rt, const Site& site) : rt_(rt) {
-  if (rt_.errors.service_depth++ == 0) rt_.errors.site = site;
+CodeAddress current_address(const Runtime& rt) {
+  return address_of(rt.errors.site);
 }
-
-ServiceCall::~ServiceCall() { --rt_.errors.service_depth; }
-
-CodeAddress current_address(const Runtime& rt) { return address_of(rt.errors.site); }
 
 void raise_error(Runtime& rt, RunError error, Site site) {
   ServiceCall call(rt, site);

@@ -6,10 +6,9 @@
 
 #include "runtime/call_site.h"
 #include "runtime/run_error.h"
+#include "runtime/runtime_state.h"
 
 namespace mirdax::runtime {
-
-struct Runtime;
 
 // Thrown by raise_error; caught by the entry (and by reply parsing, which
 // shows the message and asks again).
@@ -27,11 +26,14 @@ struct ProgramEnd {
 };
 
 // Marks a run-time service as running for the tool. The first (outermost)
-// guard records its site; nested services leave it alone.
+// guard records its site; nested services leave it alone. Inline, since
+// every service of every line read takes one.
 class ServiceCall {
  public:
-  ServiceCall(Runtime& rt, const Site& site);
-  ~ServiceCall();
+  ServiceCall(Runtime& rt, const Site& site) : rt_(rt) {
+    if (rt_.errors.service_depth++ == 0) rt_.errors.site = site;
+  }
+  ~ServiceCall() { --rt_.errors.service_depth; }
   ServiceCall(const ServiceCall&) = delete;
   ServiceCall& operator=(const ServiceCall&) = delete;
 

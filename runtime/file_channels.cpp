@@ -1,5 +1,6 @@
-// The list of open channels: finding a channel by its number, making one in
-// its block of the data area, and releasing it.
+// The list of open channels: making a channel in its block of the data
+// area, and releasing it. Finding one by its number is inline in
+// files_internal.h.
 #include <iterator>
 
 #include "runtime/errors.h"
@@ -17,20 +18,6 @@ namespace {
 constexpr int channel_fields_size = 14;
 
 }  // namespace
-
-FileChannel* find_channel(Runtime& rt, FileNumber number) {
-  for (FileChannel& channel : rt.channels.open) {
-    if (channel.number == number) return &channel;
-  }
-  return nullptr;
-}
-
-FileChannel& channel_for(Runtime& rt, FileNumber number) {
-  if (number < 1 || number > 255) raise_error(rt, RunError::BadFileNameOrNumber);
-  FileChannel* channel = find_channel(rt, number);
-  if (channel == nullptr) raise_error(rt, RunError::BadFileNameOrNumber);
-  return *channel;
-}
 
 int disk_block_size(const std::string& full_name) {
   return channel_fields_size + disk_buffer_size + static_cast<int>(full_name.size()) + 1;

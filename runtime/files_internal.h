@@ -5,23 +5,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 
 #include "platform/machine.h"
 #include "runtime/byte_string.h"
+#include "runtime/errors.h"
 #include "runtime/file_channel.h"
 #include "runtime/names.h"
 #include "runtime/run_error.h"
+#include "runtime/runtime_state.h"
 
 namespace mirdax::runtime {
 
-struct Runtime;
-
 // --- the channel list (file_channels.cpp) ------------------------------------
 
-// The open channel of a number, or nullptr; any number may be asked.
-FileChannel* find_channel(Runtime& rt, FileNumber number);
+// The open channel of a number, or nullptr; any number may be asked. Inline,
+// as every line read looks its channel up twice. A number names at most one
+// channel, so the one opened last, the file being read as a rule, may be
+// tried first.
+inline FileChannel* find_channel(Runtime& rt, FileNumber number) {
+  std::list<FileChannel>& open = rt.channels.open;
+  if (!open.empty() && open.back().number == number) return &open.back();
+  for (FileChannel& channel : open) {
+    if (channel.number == number) return &channel;
+  }
+  return nullptr;
+}
 // The open channel of a number; 52 for a number outside 1 to 255 or not open.
-FileChannel& channel_for(Runtime& rt, FileNumber number);
+inline FileChannel& channel_for(Runtime& rt, FileNumber number) {
+  FileChannel* channel = number < 1 || number > 255 ? nullptr : find_channel(rt, number);
+  if (channel == nullptr) raise_error(rt, RunError::BadFileNameOrNumber);
+  return *channel;
+}
 // A new channel with its fields at zero and `more_data` set, in the list.
 // `block_size` 0 makes a channel without a block (a device word); otherwise
 // the block comes from the data area, and 7 is raised when there is none.
@@ -53,10 +68,24 @@ RunError transfer_error_of(Runtime& rt, const FileChannel& channel,
 
 // --- moving bytes (files_read.cpp, files_write.cpp) --------------------------
 
+// take_byte when the buffer is used up or its next byte is 26.
+bool take_byte_at_buffer_end(Runtime& rt, FileChannel& channel, uint8_t& byte);
 // Takes the next byte of a disk channel into `byte`. False when there is
 // none: the end of the data, or byte 26 on a channel without `char_device`.
-// A failing read raises its error and leaves the channel open.
-bool take_byte(Runtime& rt, FileChannel& channel, uint8_t& byte);
+// A failing read raises its error and leaves the channel open. A byte that
+// waits in the buffer is taken here; the rest is left to the call above.
+inline bool take_byte(Runtime& rt, FileChannel& channel, uint8_t& byte) {
+  constexpr uint8_t end_of_text = 26;
+  if (channel.more_data && channel.index != channel.filled) {
+    uint8_t next = channel.buffer[channel.index];
+    if (next != end_of_text || channel.char_device) {
+      ++channel.index;
+      byte = next;
+      return true;
+    }
+  }
+  return take_byte_at_buffer_end(rt, channel, byte);
+}
 inline void put_back_byte(FileChannel& channel) {
   --channel.index;
 }

@@ -5,7 +5,7 @@
 #include "runtime/errors.h"
 #include "runtime/files_internal.h"
 #include "runtime/runtime_state.h"
-#include "runtime/string_store.h"
+#include "runtime/string_store_inline.h"
 #include "runtime/strings.h"
 
 namespace mirdax::runtime {
@@ -29,19 +29,20 @@ void LinePieces::join_piece() {
 
 ByteString LinePieces::finish() {
   if (!joined_) {
-    return make_result(rt_, std::string_view(reinterpret_cast<const char*>(piece_), filled_));
+    return store::make_result(rt_,
+                              std::string_view(reinterpret_cast<const char*>(piece_), filled_));
   }
   // The last piece is joined together with its end mark, and the line cut
   // back to its true length, so the longest line that can be read is one
   // byte short of the longest string.
-  int length = stored_length(rt_, line_) + filled_;
+  int length = store::stored_length(rt_, line_) + filled_;
   if (length + 1 > max_string_length) raise_error(rt_, RunError::IllegalFunctionCall);
   uint8_t* to = nullptr;
-  ByteString whole = new_result(rt_, static_cast<int16_t>(length), &to);
-  std::string_view so_far = view_of(rt_, line_);
+  ByteString whole = store::new_result(rt_, static_cast<int16_t>(length), &to);
+  std::string_view so_far = store::view_of(rt_, line_);
   std::memcpy(to, so_far.data(), so_far.size());
   if (filled_ > 0) std::memcpy(to + so_far.size(), piece_, static_cast<size_t>(filled_));
-  release(rt_, line_);
+  store::release(rt_, line_);
   return whole;
 }
 

@@ -1,14 +1,15 @@
 // Reading text: taking bytes from a channel's buffer, read_line and at_end.
 // Only CR ends a line; byte 26 ends the text of a disk file.
-#include <array>
 #include <span>
 
 #include "platform/machine.h"
+#include "runtime/byte_scan.h"
 #include "runtime/errors.h"
 #include "runtime/failure.h"
 #include "runtime/files.h"
 #include "runtime/files_internal.h"
 #include "runtime/runtime_state.h"
+#include "runtime/string_store_inline.h"
 
 namespace mirdax::runtime {
 
@@ -18,13 +19,12 @@ constexpr uint8_t carriage_return = 13;
 constexpr uint8_t line_feed = 10;
 constexpr uint8_t end_of_text = 26;
 
-// The bytes that a line's scan stops at; every other byte goes into the
-// line as it is.
-constexpr std::array<bool, 256> stop_bytes = [] {
-  std::array<bool, 256> stops{};
-  stops[0] = stops[line_feed] = stops[carriage_return] = stops[end_of_text] = true;
-  return stops;
-}();
+// The first byte in [at, end) that a line's scan stops at, or `end`; every
+// other byte goes into the line as it is.
+const uint8_t* find_stop(const uint8_t* at, const uint8_t* end) {
+  return byte_scan::find_any_of<byte_scan::FastBlocks, 0, line_feed, carriage_return, end_of_text>(
+      at, end);
+}
 
 // Fills the buffer from the current position. False at the end of the data.
 bool refill(Runtime& rt, FileChannel& channel) {
@@ -47,8 +47,9 @@ void use_up_line_feed(Runtime& rt, FileChannel& channel) {
   if (take_byte(rt, channel, next) && next != line_feed) put_back_byte(channel);
 }
 
-// Gathers one line from a channel that has at least one byte left.
-ByteString gather_line(Runtime& rt, FileChannel& channel) {
+// Gathers one line, byte by byte, from a channel that has at least one byte
+// left.
+ByteString gather_line_in_pieces(Runtime& rt, FileChannel& channel) {
   LinePieces line(rt);
   // A CR right after LF bytes belongs to the line. A dropped byte 0 is as if
   // it were not there.
@@ -59,15 +60,13 @@ ByteString gather_line(Runtime& rt, FileChannel& channel) {
     }
     const uint8_t* buffer = channel.buffer.data();
     const uint8_t* run = buffer + channel.index;
-    const uint8_t* end = buffer + channel.filled;
-    const uint8_t* stop = run;
-    while (stop != end && !stop_bytes[*stop]) ++stop;
+    const uint8_t* stop = find_stop(run, buffer + channel.filled);
     if (stop != run) {
       line.add(run, static_cast<size_t>(stop - run));
       after_line_feed = false;
     }
     channel.index = static_cast<uint16_t>(stop - buffer);
-    if (stop == end) continue;
+    if (channel.index == channel.filled) continue;
 
     uint8_t byte = *stop;
     ++channel.index;
@@ -99,9 +98,30 @@ ByteString gather_line(Runtime& rt, FileChannel& channel) {
   }
 }
 
+// Gathers one line from a channel that has at least one byte left. The
+// usual line lies whole in the buffer, shorter than a piece, its CR followed
+// by at least one more byte there: its bytes then go straight from the
+// buffer into the result, which is what gathering them in pieces would
+// give. Every other line is gathered in pieces.
+ByteString gather_line(Runtime& rt, FileChannel& channel) {
+  const uint8_t* buffer = channel.buffer.data();
+  const uint8_t* run = buffer + channel.index;
+  const uint8_t* end = buffer + channel.filled;
+  const uint8_t* stop = find_stop(run, end);
+  size_t length = static_cast<size_t>(stop - run);
+  if (end - stop < 2 || *stop != carriage_return || length >= LinePieces::piece_size) {
+    return gather_line_in_pieces(rt, channel);
+  }
+  channel.index = static_cast<uint16_t>(stop + 1 - buffer);
+  // The byte after the CR waits in the buffer, so no refill can change the
+  // line's bytes before they are copied.
+  use_up_line_feed(rt, channel);
+  return store::make_result(rt, std::string_view(reinterpret_cast<const char*>(run), length));
+}
+
 }  // namespace
 
-bool take_byte(Runtime& rt, FileChannel& channel, uint8_t& byte) {
+bool take_byte_at_buffer_end(Runtime& rt, FileChannel& channel, uint8_t& byte) {
   if (!channel.more_data) return false;
   if (channel.index == channel.filled && !refill(rt, channel)) return false;
   byte = channel.buffer[channel.index++];

@@ -6,47 +6,47 @@
 #include "runtime/errors.h"
 #include "runtime/failure.h"
 #include "runtime/runtime_state.h"
-#include "runtime/string_store.h"
+#include "runtime/string_store_inline.h"
 #include "runtime/strings.h"
 
 namespace mirdax::runtime {
 
 void assign(Runtime& rt, ByteString& destination, ByteString source, Site site) {
   ServiceCall call(rt, site);
-  store_into(rt, destination, source);
+  store::store_into(rt, destination, source);
 }
 
 ByteString concat(Runtime& rt, ByteString left, ByteString right, Site site) {
   ServiceCall call(rt, site);
-  int sum = stored_length(rt, left) + stored_length(rt, right);
+  int sum = store::stored_length(rt, left) + store::stored_length(rt, right);
   if (sum > max_string_length) raise_error(rt, RunError::IllegalFunctionCall);
   uint8_t* to = nullptr;
   // The room is taken first; taking it may move the arguments, so their
   // bytes are looked up only afterwards.
-  ByteString result = new_result(rt, static_cast<int16_t>(sum), &to);
+  ByteString result = store::new_result(rt, static_cast<int16_t>(sum), &to);
   if (to != nullptr) {
-    std::string_view l = view_of(rt, left);
-    std::string_view r = view_of(rt, right);
+    std::string_view l = store::view_of(rt, left);
+    std::string_view r = store::view_of(rt, right);
     if (!l.empty()) std::memcpy(to, l.data(), l.size());
     if (!r.empty()) std::memcpy(to + l.size(), r.data(), r.size());
   }
-  release(rt, left);
-  release(rt, right);
+  store::release(rt, left);
+  store::release(rt, right);
   return result;
 }
 
 ByteString substring(Runtime& rt, ByteString s, int16_t start, int16_t count, Site site) {
   ServiceCall call(rt, site);
   if (count < 0 || start < 1) raise_error(rt, RunError::IllegalFunctionCall);
-  int length = stored_length(rt, s);
+  int length = store::stored_length(rt, s);
   ByteString result;
   if (start <= length && count > 0) {
     int taken = std::min<int>(count, length - start + 1);
     uint8_t* to = nullptr;
-    result = new_result(rt, static_cast<int16_t>(taken), &to);
-    std::memcpy(to, view_of(rt, s).data() + (start - 1), static_cast<size_t>(taken));
+    result = store::new_result(rt, static_cast<int16_t>(taken), &to);
+    std::memcpy(to, store::view_of(rt, s).data() + (start - 1), static_cast<size_t>(taken));
   }
-  release(rt, s);
+  store::release(rt, s);
   return result;
 }
 
@@ -54,7 +54,7 @@ ByteString char_of(Runtime& rt, int16_t code, Site site) {
   ServiceCall call(rt, site);
   if (code < 0 || code > 255) raise_error(rt, RunError::IllegalFunctionCall);
   uint8_t* to = nullptr;
-  ByteString result = new_result(rt, 1, &to);
+  ByteString result = store::new_result(rt, 1, &to);
   to[0] = static_cast<uint8_t>(code);
   return result;
 }
@@ -69,7 +69,7 @@ ByteString number_text(Runtime& rt, int32_t n, Site site) {
     magnitude /= 10;
   } while (magnitude != 0);
   uint8_t* to = nullptr;
-  ByteString result = new_result(rt, static_cast<int16_t>(count + 1), &to);
+  ByteString result = store::new_result(rt, static_cast<int16_t>(count + 1), &to);
   to[0] = n < 0 ? '-' : ' ';
   for (int i = 0; i < count; ++i) to[1 + i] = static_cast<uint8_t>(digits[count - 1 - i]);
   return result;

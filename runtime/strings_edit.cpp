@@ -4,7 +4,7 @@
 
 #include "runtime/failure.h"
 #include "runtime/runtime_state.h"
-#include "runtime/string_store.h"
+#include "runtime/string_store_inline.h"
 #include "runtime/strings.h"
 
 namespace mirdax::runtime {
@@ -14,11 +14,11 @@ namespace {
 // A new result holding bytes [from, to) of s; s is released. An empty s comes
 // back unchanged.
 ByteString copy_range(Runtime& rt, ByteString s, size_t from, size_t to) {
-  if (stored_length(rt, s) == 0) return s;
+  if (store::stored_length(rt, s) == 0) return s;
   uint8_t* bytes = nullptr;
-  ByteString result = new_result(rt, static_cast<int16_t>(to - from), &bytes);
-  if (bytes != nullptr) std::memcpy(bytes, view_of(rt, s).data() + from, to - from);
-  release(rt, s);
+  ByteString result = store::new_result(rt, static_cast<int16_t>(to - from), &bytes);
+  if (bytes != nullptr) std::memcpy(bytes, store::view_of(rt, s).data() + from, to - from);
+  store::release(rt, s);
   return result;
 }
 
@@ -26,7 +26,7 @@ ByteString copy_range(Runtime& rt, ByteString s, size_t from, size_t to) {
 
 ByteString trim_right(Runtime& rt, ByteString s, Site site) {
   ServiceCall call(rt, site);
-  std::string_view v = view_of(rt, s);
+  std::string_view v = store::view_of(rt, s);
   size_t end = v.size();
   while (end > 0 && v[end - 1] == ' ') --end;
   return copy_range(rt, s, 0, end);
@@ -34,7 +34,7 @@ ByteString trim_right(Runtime& rt, ByteString s, Site site) {
 
 ByteString trim_left(Runtime& rt, ByteString s, Site site) {
   ServiceCall call(rt, site);
-  std::string_view v = view_of(rt, s);
+  std::string_view v = store::view_of(rt, s);
   size_t start = 0;
   while (start < v.size() && v[start] == ' ') ++start;
   return copy_range(rt, s, start, v.size());
@@ -42,7 +42,7 @@ ByteString trim_left(Runtime& rt, ByteString s, Site site) {
 
 ByteString lower_case(Runtime& rt, ByteString s, Site site) {
   ServiceCall call(rt, site);
-  int length = stored_length(rt, s);
+  int length = store::stored_length(rt, s);
   ByteString result = copy_range(rt, s, 0, static_cast<size_t>(length));
   if (length == 0) return result;
   uint8_t* bytes = &rt.strings.area[rt.strings.slots[result.slot].offset];
