@@ -36,11 +36,13 @@ void compact(StringStore& store) {
   store.top = to;
 }
 
-// Gives the room of closed files at the inner end of the blocks back.
+// Takes back the room of every closed file's block.
 void gather_blocks(StringStore& store) {
-  while (!store.blocks.empty() && !store.blocks.back().in_use) {
-    store.limit += store.blocks.back().size;
-    store.blocks.pop_back();
+  for (FileBlock& block : store.blocks) {
+    if (!block.in_use && block.size > 0) {
+      store.limit += block.size;
+      block.size = 0;
+    }
   }
 }
 
@@ -100,14 +102,20 @@ int take_block(Runtime& rt, int size) {
   size = store::padded(size);
   if (!store::make_room(strings, size)) return -1;
   strings.limit -= size;
-  strings.blocks.push_back(FileBlock{strings.limit, size, true});
-  return strings.limit;
+  for (size_t number = 0; number < strings.blocks.size(); ++number) {
+    FileBlock& block = strings.blocks[number];
+    if (!block.in_use && block.size == 0) {
+      block = FileBlock{size, true};
+      return static_cast<int>(number);
+    }
+  }
+  strings.blocks.push_back(FileBlock{size, true});
+  return static_cast<int>(strings.blocks.size() - 1);
 }
 
-void give_back_block(Runtime& rt, int offset) {
-  // Only marked: the room returns when the store next runs short.
-  for (FileBlock& block : rt.strings.blocks) {
-    if (block.offset == offset) block.in_use = false;
+void give_back_block(Runtime& rt, int block) {
+  if (block >= 0 && static_cast<size_t>(block) < rt.strings.blocks.size()) {
+    rt.strings.blocks[block].in_use = false;
   }
 }
 

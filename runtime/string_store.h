@@ -20,24 +20,26 @@ inline constexpr int string_space = 61066;
 inline constexpr int max_string_length = 32767;
 
 struct StringSlot {
-  uint16_t offset = 0;   // first byte of the string in the area (after its link)
-  int16_t length = 0;    // 0: empty, occupies nothing
+  uint16_t offset = 0;  // first byte of the string in the area (after its link)
+  int16_t length = 0;   // 0: empty, occupies nothing
   bool in_use = false;
 };
 
+// A file's block at the far end of the area. A channel keeps its buffer in
+// its own record, so a block is room only: gathering the blocks of closed
+// files moves the open ones together at the end without moving any bytes.
 struct FileBlock {
-  int offset = 0;
-  int size = 0;
-  bool in_use = false;
+  int size = 0;         // 0: the entry is free for the next block
+  bool in_use = false;  // false with a size: a closed file's room, not yet taken back
 };
 
 struct StringStore {
-  std::vector<uint8_t> area;        // string_space bytes
-  int top = 0;                      // first byte after the stored strings
-  int limit = string_space;         // first byte of the file blocks at the far end
-  std::vector<StringSlot> slots;    // slot 0 is never used
+  std::vector<uint8_t> area;      // string_space bytes
+  int top = 0;                    // first byte after the stored strings
+  int limit = string_space;       // first byte of the file blocks at the far end
+  std::vector<StringSlot> slots;  // slot 0 is never used
   std::vector<uint16_t> free_slots;
-  std::vector<FileBlock> blocks;    // taken downward from the end: the last is at `limit`
+  std::vector<FileBlock> blocks;  // the blocks between `limit` and the end, by number
 };
 
 void init_string_store(StringStore& store);
@@ -56,9 +58,10 @@ void release(Runtime& rt, ByteString s);
 void store_into(Runtime& rt, ByteString& destination, ByteString source);
 
 // Room for file blocks, taken from the far end of the same area.
-// Returns the offset of the block, or -1 when there is no room even after
-// the store has been compacted.
+// Returns the block's number, or -1 when there is no room even after the
+// store has taken back closed files' room and compacted its strings.
 int take_block(Runtime& rt, int size);
-void give_back_block(Runtime& rt, int offset);
+// Marks the block's room free; it returns when the store next runs short.
+void give_back_block(Runtime& rt, int block);
 
 }  // namespace mirdax::runtime
