@@ -36,7 +36,13 @@ ByteString LinePieces::finish() {
   // back to its true length, so the longest line that can be read is one
   // byte short of the longest string.
   int length = store::stored_length(rt_, line_) + filled_;
-  if (length + 1 > max_string_length) raise_error(rt_, RunError::IllegalFunctionCall);
+  int joined = length + 1;
+  if (joined > max_string_length) raise_error(rt_, RunError::IllegalFunctionCall);
+  // The joined line, end mark and all, must find room beside the line so
+  // far; cut back, it takes only the room of its true length.
+  if (!store::make_room(rt_.strings, store::link_size + store::padded(joined))) {
+    raise_error(rt_, RunError::OutOfStringSpace);
+  }
   uint8_t* to = nullptr;
   ByteString whole = store::new_result(rt_, static_cast<int16_t>(length), &to);
   std::string_view so_far = store::view_of(rt_, line_);

@@ -40,9 +40,10 @@ bool refill(Runtime& rt, FileChannel& channel) {
   return true;
 }
 
-// After the CR that ends a line, the LF of a CR LF pair is used up.
+// After the CR that ends a line, the LF of a CR LF pair is used up. A
+// character device of the system is no exception: its one-byte buffer keeps
+// any other byte for the next line.
 void use_up_line_feed(Runtime& rt, FileChannel& channel) {
-  if (channel.char_device) return;
   uint8_t next = 0;
   if (take_byte(rt, channel, next) && next != line_feed) put_back_byte(channel);
 }

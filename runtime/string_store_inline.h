@@ -118,8 +118,14 @@ inline void store_into(Runtime& rt, ByteString& destination, ByteString source) 
   ByteString value = source;
   if (source.kind != StringKind::Result) {
     // A copy is made before anything changes, so a failure leaves the
-    // destination as it was.
-    value = store::make_result(rt, store::view_of(rt, source));
+    // destination as it was. Taking its room may compact the store and move
+    // a variable source, so the source's bytes are looked up only afterwards.
+    uint8_t* to = nullptr;
+    value = store::new_result(rt, store::stored_length(rt, source), &to);
+    if (to != nullptr) {
+      std::string_view bytes = store::view_of(rt, source);
+      std::memcpy(to, bytes.data(), bytes.size());
+    }
   }
   if (destination.kind != StringKind::Variable) {
     destination = ByteString::in_store(StringKind::Variable, take_slot(store));

@@ -55,7 +55,9 @@ void close_line(Runtime& rt, SearchState& st) {
 void select_sources(Runtime& rt, SearchState& st) {
   st.cut_at = 0;
   st.comment_state = outside_comments;
-  for (int16_t line = 1; line <= st.list_count; ++line) {
+  // The line number runs in a wider integer than the count, so that a count
+  // of 32767 ends the pass instead of wrapping round to read once more.
+  for (int line = 1; line <= st.list_count; ++line) {
     assign(rt, st.list_line, read_line(rt, list_file));
     follow_markers(rt, st);
     select_entry(rt, st);

@@ -106,18 +106,51 @@ TEST_F(FileFixture, TheLongestLineIsOneShortOfTheLongestString) {
   EXPECT_EQ(error_of([&] { gather(32767); }), RunError::IllegalFunctionCall);
 }
 
-// The system's console: raw mode, byte 26 is text, and Enter ends the line
-// with nothing more taken.
+// The last piece is joined with its end mark, so the store must hold the
+// line so far and a joined line one byte longer than the line. A line of 300
+// bytes: its first piece takes 2 + 256 bytes, the joined line of 301 bytes
+// 2 + 302 more.
+TEST_F(FileFixture, TheJoinedLineNeedsRoomForItsEndMark) {
+  struct RoomCase {
+    int room;
+    size_t length;
+    bool fits;
+  };
+  for (const RoomCase& c : {RoomCase{561, 300, false}, RoomCase{562, 300, true},
+                            RoomCase{561, 299, true}, RoomCase{559, 299, false}}) {
+    runtime::init_string_store(rt.strings);
+    rt.strings.limit = c.room;
+    runtime::LinePieces line(rt);
+    std::string bytes(c.length, 'x');
+    line.add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ByteString whole;
+    std::optional<RunError> error = error_of([&] { whole = line.finish(); });
+    if (c.fits) {
+      EXPECT_EQ(error, std::nullopt) << c.room << " " << c.length;
+      EXPECT_EQ(take(whole), bytes);
+    } else {
+      EXPECT_EQ(error, RunError::OutOfStringSpace) << c.room << " " << c.length;
+    }
+  }
+}
+
+// The system's console: raw mode, and byte 26 is text. After the CR that
+// ends a line one more byte is taken, as on every channel that is not a
+// device word: an LF is used up with the CR, anything else is kept for the
+// next line.
 TEST_F(FileFixture, TheConsoleDeviceReadsInRawMode) {
   machine.type(
       "a\x1A"
-      "b\rc\r");
+      "b\r\nc\rd\r");
   open("con", 1, OpenMode::Input);
   EXPECT_EQ(read(1),
             "a\x1A"
             "b");
-  EXPECT_EQ(machine.keys_waiting(), 2u);
+  EXPECT_EQ(machine.keys_waiting(), 4u);
   EXPECT_EQ(read(1), "c");
+  EXPECT_EQ(machine.keys_waiting(), 1u);  // d waits in the channel's one-byte buffer
+  EXPECT_EQ(read(1), "d");
+  EXPECT_TRUE(runtime::at_end(rt, 1));
   EXPECT_EQ(machine.calls(Call::SetRawMode), 1);
 }
 

@@ -83,5 +83,18 @@ TEST_F(SearchCycleTest, MissingListLeavesHeaderOnlyAndReportsTheError) {
                             .size());
 }
 
+// The selection pass reads exactly as many lines as were counted, up to the
+// largest count there is.
+TEST_F(SearchCycleTest, TheLongestListThatCanBeCountedIsReadToItsLastLine) {
+  std::string list;
+  for (int i = 1; i < 32767; ++i) list += "notes\r\n";
+  machine.add_file("C:\\WORK\\PROGS.SRC", list + "main.hc\r\n");
+  EXPECT_EQ(run("printf\r\nn\r\n"), 0);
+  EXPECT_EQ(log(), header("printf") + "Found \"printf\" in: main.hc(12)\r\n" + footer("printf"));
+  EXPECT_EQ(machine.output(),
+            "Search for:printf\r\nFound \"printf\" in: main.hc(12)\r\n"
+            "Search another string? (y,n)n\r\n");
+}
+
 }  // namespace
 }  // namespace mirdax::search

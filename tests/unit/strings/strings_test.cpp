@@ -127,6 +127,20 @@ TEST_F(StringsTest, AssignKeepsAndReplacesVariables) {
   EXPECT_EQ(text(v), "");
 }
 
+// The copy that an assign from another variable makes may have to compact
+// the store first, which moves the variable it copies.
+TEST_F(StringsTest, AssignCopiesAVariableThatCompactionMoves) {
+  ByteString gone, source, copy;
+  assign(rt, gone, result(std::string(30000, 'g')));
+  assign(rt, source, result("the source"));
+  assign(rt, gone, "");  // a hole in front of the source
+  ByteString filler = result(std::string(string_space - rt.strings.top - 8, 'f'));
+  assign(rt, copy, source);
+  EXPECT_EQ(text(copy), "the source");
+  EXPECT_EQ(text(source), "the source");
+  release(rt, filler);
+}
+
 TEST_F(StringsTest, StoreCompactsReleasedRoomAndFailsOnlyWhenFull) {
   ByteString line;
   std::string bytes(1000, 'q');
