@@ -45,7 +45,13 @@ void toggle_key_labels(Runtime& rt) {
 }
 
 [[noreturn]] void break_reply(Runtime& rt) {
-  move_reply_cursor(rt, static_cast<int>(rt.console.reply.size()));
+  ConsoleState& c = rt.console;
+  move_reply_cursor(rt, static_cast<int>(c.reply.size()));
+  // "*Break*" is written at the cursor by the system's console output, which
+  // knows nothing of the pending wrap: after a reply that fills its row it
+  // would land on the reply's last byte. The deferred wrap is taken first,
+  // so the text follows the reply on the screen.
+  if (!rt.errors.output_redirected && c.column > c.columns) screen_newline(rt);
   screen_place_cursor(rt);
   screen_hide_cursor(rt);
   break_ending(rt);

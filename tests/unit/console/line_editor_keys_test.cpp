@@ -114,6 +114,66 @@ TEST_F(ConsoleTest, ErasingBlanksTheCellsTheReplyCovered) {
   EXPECT_EQ(row(1), "Search for:ab");
 }
 
+// What each key leaves insert mode as, pressed with insert mode on and the
+// cursor inside the reply.
+TEST_F(ConsoleTest, EachKeyLeavesInsertModeAsTheKeyTableSays) {
+  constexpr Key ctrl_e{5, 18}, ctrl_u{21, 22}, ctrl_k{11, 37}, ctrl_n{14, 49}, ctrl_bracket{29, 27},
+      ctrl_backslash{28, 43}, ctrl_b{2, 48}, ctrl_f{6, 33}, ctrl_r{18, 19}, tab{9, 15},
+      ctrl_t{20, 20}, ctrl_j{10, 36}, ctrl_g{7, 34}, f12{0, 134}, escape{27, 1}, backspace{8, 14},
+      letter{'q', 16};
+  struct Case {
+    const char* name;
+    Key key;
+    bool insert_after;
+  };
+  const Case cases[] = {
+      {"Del", del, true},
+      {"Esc", escape, false},
+      {"Ctrl-U", ctrl_u, false},
+      {"Ctrl-End", ctrl_end, false},
+      {"Ctrl-E", ctrl_e, false},
+      {"Home", home, false},
+      {"Ctrl-K", ctrl_k, false},
+      {"End", end, false},
+      {"Ctrl-N", ctrl_n, false},
+      {"Left", left, false},
+      {"Ctrl-]", ctrl_bracket, false},
+      {"Right", right, false},
+      {"Ctrl-\\", ctrl_backslash, false},
+      {"Ctrl-Left", ctrl_left, false},
+      {"Ctrl-B", ctrl_b, false},
+      {"Ctrl-Right", ctrl_right, false},
+      {"Ctrl-F", ctrl_f, false},
+      {"Ins", ins, false},
+      {"Ctrl-R", ctrl_r, false},
+      {"Tab", tab, true},
+      {"Ctrl-T", ctrl_t, true},
+      {"Ctrl-J", ctrl_j, false},
+      {"Ctrl-Enter", ctrl_enter, false},
+      {"F1", f1, true},
+      {"F12", f12, true},
+      {"Up", up, true},
+      {"Ctrl-G", ctrl_g, true},
+      {"PgUp", page_up, true},
+      {"Shift-F1", shift_f1, true},
+      {"Alt-X", alt_x, true},
+      {"Ctrl-Up", ctrl_up, true},
+      {"Backspace", backspace, true},
+      {"a character", letter, true},
+  };
+  start();
+  for (const Case& c : cases) {
+    machine.type("abcd");
+    machine.press(left);
+    machine.press(left);
+    machine.press(ins);
+    machine.press(c.key);
+    machine.type("\r");
+    ask();
+    EXPECT_EQ(rt.console.insert_mode, c.insert_after) << c.name;
+  }
+}
+
 TEST_F(ConsoleTest, InsertModeIsOffAtEveryPrompt) {
   start();
   machine.press(ins);

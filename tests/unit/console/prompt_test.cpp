@@ -176,5 +176,30 @@ TEST_F(ConsoleTest, CtrlBreakEndsTheSameWay) {
   EXPECT_EQ(row(1), "Search for:abc*Break*");
 }
 
+// A reply that ends in the last column leaves the cursor in the pending
+// wrap; "*Break*" must not land on the reply's last byte. On the bottom row
+// of the window the wrap scrolls the window, as for any other output.
+TEST_F(ConsoleTest, BreakAfterAReplyFillingItsRowGoesOnTheNextRow) {
+  machine.set_video_mode(10, 4);
+  start();
+  machine.type("abcdefgh\x03");
+  EXPECT_THROW(ask("P:"), ProgramEnd);
+  EXPECT_EQ(row(1), "P:abcdefgh");
+  EXPECT_EQ(row(2), "*Break*");
+}
+
+TEST_F(ConsoleTest, BreakAfterAReplyFillingTheBottomRowScrollsTheWindow) {
+  machine.set_video_mode(10, 4);
+  start();
+  show("one");
+  show("two");
+  machine.type("abcdefgh\x03");
+  EXPECT_THROW(ask("P:"), ProgramEnd);
+  EXPECT_EQ(row(1), "two");
+  EXPECT_EQ(row(2), "P:abcdefgh");
+  EXPECT_EQ(row(3), "*Break*");
+  EXPECT_EQ(row(4), "");
+}
+
 }  // namespace
 }  // namespace mirdax::runtime

@@ -232,7 +232,19 @@ TEST(KeyDecoder, TerminfoEntriesOfTheUsualTerminals) {
     for (const KeySequence& s : description->sequences) {
       EXPECT_EQ(decode_all(s.bytes, setup), std::vector<KeyPress>{s.key}) << term;
     }
-    EXPECT_EQ(decode_all("\x1b[A\x1bOA", setup), (std::vector<KeyPress>{grey(72), grey(72)}))
+    // Whichever form the terminal's entry names, both the CSI and the SS3
+    // forms of the arrows, Home and End are still read (a terminal sends
+    // the other one when its cursor-key mode changes), and so are the
+    // numbered forms of Home and End.
+    const std::vector<KeyPress> arrows_home_end = {grey(72), grey(80), grey(77),
+                                                   grey(75), grey(71), grey(79)};
+    EXPECT_EQ(decode_all("\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F", setup), arrows_home_end) << term;
+    EXPECT_EQ(decode_all("\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF", setup), arrows_home_end) << term;
+    EXPECT_EQ(decode_all("\x1b[1~\x1b[4~", setup), (std::vector<KeyPress>{grey(71), grey(79)}))
+        << term;
+    // The terminal's Backspace, DEL or ^H, is the PC's Backspace.
+    EXPECT_EQ(decode_all("\x7f\x08", setup),
+              (std::vector<KeyPress>{keys::backspace, keys::backspace}))
         << term;
   }
 }
