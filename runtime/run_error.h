@@ -8,6 +8,7 @@ namespace mirdax::runtime {
 
 enum class RunError : uint8_t {
   IllegalFunctionCall = 5,
+  Overflow = 6,
   OutOfMemory = 7,
   OutOfStringSpace = 14,
   DeviceTimeout = 24,

@@ -2,6 +2,8 @@
 // select the project list, report, and ask whether to search again.
 #include "search/search_cycle.h"
 
+#include <limits>
+
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -34,10 +36,13 @@ void write_footer(Runtime& rt, SearchState& st) {
 }
 
 // Reads the whole project list once to learn how many lines it has. The
-// read comes before the test, so an empty list fails on its first read.
+// read comes before the test, so an empty list fails on its first read. A
+// list longer than the 16-bit count can hold ends the search with an error
+// instead of wrapping the count and searching too little.
 void count_list(Runtime& rt, SearchState& st) {
   do {
     assign(rt, st.list_line, read_line(rt, list_file));
+    if (st.list_count == std::numeric_limits<int16_t>::max()) raise_error(rt, RunError::Overflow);
     st.list_count = static_cast<int16_t>(st.list_count + 1);
   } while (!at_end(rt, list_file));
 }

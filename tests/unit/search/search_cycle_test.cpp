@@ -26,7 +26,8 @@ std::string footer(const std::string& text) {
 // A source file with `text` on the given line only, CR LF line ends.
 std::string source_with(const std::string& text, int line, int lines) {
   std::string bytes;
-  for (int i = 1; i <= lines; ++i) bytes += (i == line ? "  " + text + "(x);" : "  int a;") + "\r\n";
+  for (int i = 1; i <= lines; ++i)
+    bytes += (i == line ? "  " + text + "(x);" : "  int a;") + "\r\n";
   return bytes;
 }
 
@@ -94,6 +95,22 @@ TEST_F(SearchCycleTest, TheLongestListThatCanBeCountedIsReadToItsLastLine) {
   EXPECT_EQ(machine.output(),
             "Search for:printf\r\nFound \"printf\" in: main.hc(12)\r\n"
             "Search another string? (y,n)n\r\n");
+}
+
+// One line more cannot be counted in the list's 16-bit count: rather than
+// wrap and search too little, the search ends with an error report.
+TEST_F(SearchCycleTest, AListTooLongToCountEndsWithOverflow) {
+  std::string list;
+  for (int i = 0; i < 32767; ++i) list += "notes\r\n";
+  machine.add_file("C:\\WORK\\PROGS.SRC", list + "main.hc\r\n");
+  machine.add_file("C:\\WORK\\ENTS.TXT", "old contents");
+  EXPECT_EQ(run("printf\r\nn\r\n"), 0);
+  EXPECT_EQ(log(), header("printf"));
+  EXPECT_EQ(machine.file("C:\\WORK\\ENTS.TXT"), "");
+  EXPECT_EQ(
+      machine.output().rfind("Search for:printf\r\n\r\nOverflow in module MIRDAX   at address ", 0),
+      0u)
+      << machine.output();
 }
 
 }  // namespace
