@@ -130,6 +130,19 @@ const uint8_t* find_any_of(const uint8_t* at, const uint8_t* end) {
   return marks != 0 ? last + Blocks::first_marked(marks) : end;
 }
 
+// The first of the marked candidates of the block at `from` where the bytes
+// between the needle's first and last byte match too, or `none`. Kept out
+// of line: marks are rare, and the scan's loop keeps its registers.
+template <class Blocks>
+[[gnu::noinline]] size_t first_full_match(const uint8_t* hay, const uint8_t* needle, size_t size,
+                                          size_t from, typename Blocks::Marks marks, size_t none) {
+  for (; marks != 0; marks &= marks - 1) {
+    size_t at = from + Blocks::first_marked(marks);
+    if (std::memcmp(hay + at + 1, needle + 1, size - 2) == 0) return at;
+  }
+  return none;
+}
+
 // Where the first occurrence of the needle starts in the haystack, or
 // `hay_size` when it does not occur. The needle has at least two bytes and
 // is no longer than the haystack. Each candidate is found by a scan for
@@ -141,9 +154,6 @@ size_t find_bytes(const uint8_t* hay, size_t hay_size, const uint8_t* needle, si
   const size_t candidates = hay_size - size + 1;
   const uint8_t first = needle[0];
   const uint8_t final = needle[size - 1];
-  const auto matches_between = [&](size_t at) {
-    return std::memcmp(hay + at + 1, needle + 1, size - 2) == 0;
-  };
   if (candidates < block) {
     if constexpr (!std::is_same_v<Blocks, WordBlocks>) {
       if (candidates >= WordBlocks::block_size) {
@@ -151,30 +161,29 @@ size_t find_bytes(const uint8_t* hay, size_t hay_size, const uint8_t* needle, si
       }
     }
     for (size_t at = 0; at < candidates; ++at) {
-      if (hay[at] == first && hay[at + size - 1] == final && matches_between(at)) return at;
+      if (hay[at] == first && hay[at + size - 1] == final &&
+          std::memcmp(hay + at + 1, needle + 1, size - 2) == 0) {
+        return at;
+      }
     }
     return hay_size;
   }
-  // The first candidate of the block at `from` that matches, or hay_size.
-  const auto first_match = [&](size_t from, typename Blocks::Marks marks) {
-    for (; marks != 0; marks &= marks - 1) {
-      size_t at = from + Blocks::first_marked(marks);
-      if (matches_between(at)) return at;
-    }
-    return hay_size;
-  };
+  const uint8_t* finals = hay + size - 1;  // where the last byte of each candidate would be
   size_t at = 0;
   for (; at + block <= candidates; at += block) {
-    size_t found = first_match(at, Blocks::pairs(hay + at, first, hay + at + size - 1, final));
-    if (found != hay_size) return found;
+    typename Blocks::Marks marks = Blocks::pairs(hay + at, first, finals + at, final);
+    if (marks != 0) {
+      size_t found = first_full_match<Blocks>(hay, needle, size, at, marks, hay_size);
+      if (found != hay_size) return found;
+    }
   }
   if (at == candidates) return hay_size;
   // The candidates of the last block that the blocks before it held failed
   // already and are not compared again.
   const size_t last = candidates - block;
-  return first_match(
-      last, Blocks::without_first(Blocks::pairs(hay + last, first, hay + last + size - 1, final),
-                                  at - last));
+  typename Blocks::Marks marks =
+      Blocks::without_first(Blocks::pairs(hay + last, first, finals + last, final), at - last);
+  return marks == 0 ? hay_size : first_full_match<Blocks>(hay, needle, size, last, marks, hay_size);
 }
 
 }  // namespace mirdax::runtime::byte_scan

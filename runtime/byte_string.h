@@ -19,11 +19,13 @@ namespace mirdax::runtime {
 
 enum class StringKind : uint8_t { Constant, Variable, Result };
 
+// Sixteen bytes, so that a value passes between the operations in two
+// registers rather than through memory.
 struct ByteString {
+  const char* text = nullptr;  // Constant: its bytes
+  int16_t text_length = 0;     // Constant: its length
+  uint16_t slot = 0;           // Variable, Result: the slot in the string store
   StringKind kind = StringKind::Constant;
-  uint16_t slot = 0;            // Variable, Result: the slot in the string store
-  const char* text = nullptr;   // Constant: its bytes
-  int16_t text_length = 0;      // Constant: its length
 
   constexpr ByteString() = default;
   // A fixed text of the tool, such as "/*" or " in: ".
@@ -39,5 +41,7 @@ struct ByteString {
     return s;
   }
 };
+
+static_assert(sizeof(ByteString) == 16);
 
 }  // namespace mirdax::runtime

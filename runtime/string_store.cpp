@@ -4,7 +4,9 @@
 // when the store runs short.
 #include "runtime/string_store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/runtime_state.h"
 #include "runtime/string_store_inline.h"
@@ -16,22 +18,25 @@ namespace store {
 namespace {
 
 // Gathers the room of released strings by moving every live string down to
-// the start of the area.
+// the start of the area, in the order they lie there. Few strings live at a
+// time while the area holds the room of many released ones, so the live
+// ones are found through their slots rather than by a walk over the area.
 void compact(StringStore& store) {
-  int from = 0;
+  std::vector<uint16_t> live;
+  for (size_t slot = 1; slot < store.slots.size(); ++slot) {
+    const StringSlot& s = store.slots[slot];
+    if (s.in_use && s.length > 0) live.push_back(static_cast<uint16_t>(slot));
+  }
+  std::sort(live.begin(), live.end(),
+            [&](uint16_t a, uint16_t b) { return store.slots[a].offset < store.slots[b].offset; });
   int to = 0;
-  while (from < store.top) {
-    uint16_t link = link_at(store, from);
-    if (link & free_mark) {
-      from += link_size + (link & ~free_mark) * 2;
-      continue;
-    }
-    StringSlot& s = store.slots[link];
+  for (uint16_t slot : live) {
+    StringSlot& s = store.slots[slot];
+    int from = s.offset - link_size;
     int size = link_size + padded(s.length);
     if (to != from) std::memmove(&store.area[to], &store.area[from], size);
     s.offset = static_cast<uint16_t>(to + link_size);
     to += size;
-    from += size;
   }
   store.top = to;
 }

@@ -5,7 +5,9 @@
 //
 // Each stored string is a two-byte link and its bytes, padded to an even
 // count. A live string's link is its slot number; a released one's link is
-// free_mark plus its size in words, so a walk over the area can step over it.
+// free_mark plus its size in words, so the area reads as a chain of stored
+// strings, live and released. Compaction finds the live ones through their
+// slots and does not walk the chain.
 #pragma once
 
 #include <cstdint>

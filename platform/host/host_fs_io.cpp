@@ -88,14 +88,14 @@ size_t ReadAhead::take(int64_t position, std::span<uint8_t> out) const {
   }
   size_t offset = static_cast<size_t>(position - start_);
   size_t count = std::min(out.size(), length_ - offset);
-  std::memcpy(out.data(), bytes_.data() + offset, count);
+  std::memcpy(out.data(), bytes_.get() + offset, count);
   return count;
 }
 
 Transfer ReadAhead::fill(int fd, int64_t position) {
-  bytes_.resize(capacity);
+  if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   length_ = 0;
-  Transfer got = read_at(fd, position, bytes_);
+  Transfer got = read_at(fd, position, std::span(bytes_.get(), capacity));
   start_ = position;
   length_ = got.count;
   return got;

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace mirdax::platform::host {
 
@@ -39,7 +39,9 @@ class ReadAhead {
   void clear() { length_ = 0; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  // Taken at the first fill and never cleared: every file opened has its
+  // own keep, and zeroing 64 KiB per file would cost more than reading it.
+  std::unique_ptr<uint8_t[]> bytes_;
   int64_t start_ = 0;
   size_t length_ = 0;
 };

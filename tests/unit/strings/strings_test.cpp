@@ -163,6 +163,35 @@ TEST_F(StringsTest, StoreCompactsReleasedRoomAndFailsOnlyWhenFull) {
   EXPECT_EQ(text(line), bytes + "499") << "a failed assign keeps the old value";
 }
 
+// Compaction moves the live strings down in the order they lie in the area,
+// whatever the order of their slots, and leaves no room between them.
+TEST_F(StringsTest, CompactionKeepsTheOrderOfTheLiveStrings) {
+  ByteString big, third, second, first;
+  assign(rt, big, result(std::string(30000, 'b')));  // stays where it is
+  ByteString gone = result(std::string(100, 'g'));
+  assign(rt, third, result("third"));
+  release(rt, gone);
+  assign(rt, second, result("second!"));  // a slot below that of `third`
+  assign(rt, first, result("first"));
+  ASSERT_LT(second.slot, third.slot);
+  // Too long for the room left at the end; it fits once the 102 bytes of
+  // the released string at the start come back.
+  int length = string_space - rt.strings.top + 48;
+  ByteString filler = result(std::string(static_cast<size_t>(length), 'f'));
+  const auto offset_of = [&](ByteString s) { return rt.strings.slots[s.slot].offset - 30002; };
+  EXPECT_EQ(offset_of(big), -30000);
+  EXPECT_EQ(offset_of(third), 2);
+  EXPECT_EQ(offset_of(second), 2 + 6 + 2);
+  EXPECT_EQ(offset_of(first), 10 + 8 + 2);
+  EXPECT_EQ(offset_of(filler), 20 + 6 + 2);
+  EXPECT_EQ(rt.strings.top, 30002 + 28 + length);  // an even length
+  EXPECT_EQ(text(big), std::string(30000, 'b'));
+  EXPECT_EQ(text(third), "third");
+  EXPECT_EQ(text(second), "second!");
+  EXPECT_EQ(text(first), "first");
+  release(rt, filler);
+}
+
 TEST_F(StringsTest, EmptyValuesTakeNoRoom) {
   ByteString v;
   assign(rt, v, "");
