@@ -216,6 +216,10 @@ class ChildWithTerminal : public PseudoTerminal {
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      // A process group of its own, whose parent stands outside it in the
+      // same session: the kernel discards a stop signal sent to a group that
+      // has no such parent (an orphaned group, as under some test runners).
+      setpgid(0, 0);
       close(ready[0]);
       close(go[1]);
       {
