@@ -24,8 +24,6 @@ class TerminalSignals {
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
-  bool active() const { return active_; }
-
   // From now on a fatal signal, a stop, or the end of the process sets `fd`
   // back to `cooked` and sends `reset` and then the cursor string; being
   // continued sets `raw` again. `reset` is cut to fit 255 bytes.

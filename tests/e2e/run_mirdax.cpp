@@ -89,39 +89,6 @@ bool drain(std::vector<std::pair<int, std::string*>>& pipes,
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  char name[] = "/tmp/mdxXXXXXX";
-  if (mkdtemp(name) == nullptr) fail("mkdtemp");
-  path_ = name;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string ScratchDir::at(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
-void ScratchDir::write(std::string_view name, std::string_view bytes) const {
-  const fs::path file = at(name);
-  fs::create_directories(file.parent_path());
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!stream) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::optional<std::string> ScratchDir::read(std::string_view name) const {
-  std::ifstream stream(at(name), std::ios::binary);
-  if (!stream) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-bool ScratchDir::exists(std::string_view name) const {
-  return fs::exists(at(name));
-}
-
 RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo stdout_to,
                      std::chrono::seconds limit) {
   const int in_fd = anonymous_file();

@@ -14,7 +14,7 @@ namespace {
 using Endings = TerminalTest;
 
 TEST_F(Endings, CtrlCAtTheSearchPromptBreaksRightAfterTheReply) {
-  dir_.copy_demo();
+  test_support::copy_demo(dir_);
   ASSERT_NO_FATAL_FAILURE(start_at_search_prompt());
   session_.type("abc");
   ASSERT_TRUE(session_.wait_for_row(0, "Search for:abc")) << shown(session_.screen());
@@ -37,7 +37,7 @@ TEST_F(Endings, CtrlCAtTheSearchPromptBreaksRightAfterTheReply) {
 // SIGINT from outside is the Ctrl-Break key: at the repeat question, with
 // the cursor moved back into the reply, "*Break*" still follows the reply.
 TEST_F(Endings, InterruptSignalAtTheRepeatQuestionActsAsCtrlBreak) {
-  dir_.copy_demo();
+  test_support::copy_demo(dir_);
   ASSERT_NO_FATAL_FAILURE(start_at_search_prompt());
   ASSERT_NO_FATAL_FAILURE(search("printf", 5));
   session_.type("yes");

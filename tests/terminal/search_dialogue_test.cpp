@@ -32,7 +32,7 @@ class SearchDialogue : public TerminalTest {
   void SetUp() override {
     TerminalTest::SetUp();
     if (IsSkipped()) return;
-    dir_.copy_demo();
+    test_support::copy_demo(dir_);
   }
 };
 

@@ -101,36 +101,6 @@ char process_state(pid_t pid) {
 
 }  // namespace
 
-ProjectDir::ProjectDir() {
-  char name[] = "/tmp/mdxXXXXXX";
-  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
-}
-
-ProjectDir::~ProjectDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void ProjectDir::write(std::string_view name, std::string_view bytes) const {
-  const fs::path file = path_ + "/" + std::string(name);
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!stream) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::optional<std::string> ProjectDir::read(std::string_view name) const {
-  return read_file(path_ + "/" + std::string(name));
-}
-
-void ProjectDir::copy_demo() const {
-  for (const auto& entry : fs::directory_iterator(MIRDAX_DEMO_DIR)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name == "mirdax.txt" || name == "ents.txt") continue;
-    write(name, read_file(entry.path().string()).value_or(""));
-  }
-}
-
 TmuxSession::TmuxSession() = default;
 
 TmuxSession::~TmuxSession() {
@@ -160,7 +130,7 @@ std::string TmuxSession::tmux(std::vector<std::string> args) const {
   return run_tool(argv).out;
 }
 
-bool TmuxSession::start(const ProjectDir& dir) {
+bool TmuxSession::start(const ScratchDir& dir) {
   dir_ = dir.path();
   // The directory's random suffix keeps servers apart, also across runs.
   server_ = "mdx" + std::to_string(getpid()) + "_" + fs::path(dir_).filename().string().substr(3);

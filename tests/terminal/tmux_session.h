@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace mirdax::terminal {
 
 inline constexpr int kColumns = 80;
@@ -20,25 +22,7 @@ inline constexpr std::string_view kSearchPrompt = "Search for:";
 inline constexpr std::string_view kRepeatPrompt = "Search another string? (y,n)";
 inline constexpr std::string_view kPause = "Hit any key to return to system";
 
-// A fresh directory with a short path under /tmp (DOS full names stop at
-// 129 bytes), removed with everything in it when the object goes.
-class ProjectDir {
- public:
-  ProjectDir();
-  ~ProjectDir();
-  ProjectDir(const ProjectDir&) = delete;
-  ProjectDir& operator=(const ProjectDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // Writes the bytes exactly as given, with no line-end conversion.
-  void write(std::string_view name, std::string_view bytes) const;
-  std::optional<std::string> read(std::string_view name) const;
-  // Copies the demo project's list and sources (no log or side file).
-  void copy_demo() const;
-
- private:
-  std::string path_;
-};
+using test_support::ScratchDir;
 
 struct Cursor {
   int x = -1;  // 0-based column
@@ -58,7 +42,7 @@ class TmuxSession {
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   // Starts mirdax with `dir` as its working directory; false if tmux failed.
-  bool start(const ProjectDir& dir);
+  bool start(const ScratchDir& dir);
 
   // Text typed as it is, byte for byte.
   void type(std::string_view text);
@@ -114,7 +98,7 @@ class TerminalTest : public ::testing::Test {
   // expects an exit status of 0 and a sane terminal.
   void answer_pause_and_expect_clean_exit();
 
-  ProjectDir dir_;
+  ScratchDir dir_;
   TmuxSession session_;
 };
 
