@@ -1,7 +1,7 @@
 // mirdax: asks for a search text and searches the source files that the
 // project list "progs.src" in the current directory names.
 #include "platform/host/host_machine.h"
-#include "runtime/startup.h"
+#include "runtime/startup/startup.h"
 #include "search/search_cycle.h"
 
 int main() {

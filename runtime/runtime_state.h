@@ -3,10 +3,10 @@
 #pragma once
 
 #include "platform/machine.h"
-#include "runtime/console_state.h"
-#include "runtime/error_state.h"
-#include "runtime/file_channel.h"
-#include "runtime/string_store.h"
+#include "runtime/console/console_state.h"
+#include "runtime/errors/error_state.h"
+#include "runtime/files/file_channel.h"
+#include "runtime/strings/string_store.h"
 
 namespace mirdax::runtime {
 

@@ -1,7 +1,7 @@
 // The match line and the not-found line, built by concat from left to right.
 #include "search/report_lines.h"
 
-#include "runtime/strings.h"
+#include "runtime/strings/strings.h"
 
 namespace mirdax::search {
 

@@ -2,9 +2,9 @@
 // yields no line and no error.
 #include "search/scan_source.h"
 
-#include "runtime/console.h"
-#include "runtime/files.h"
-#include "runtime/strings.h"
+#include "runtime/console/console.h"
+#include "runtime/files/files.h"
+#include "runtime/strings/strings.h"
 #include "search/report_lines.h"
 
 namespace mirdax::search {

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "runtime/console.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
-#include "runtime/strings.h"
+#include "runtime/console/console.h"
+#include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
+#include "runtime/strings/strings.h"
 #include "search/report_lines.h"
 #include "search/select_sources.h"
 

@@ -2,8 +2,8 @@
 // looks for its markers anywhere in a line, in a fixed order.
 #include "search/select_sources.h"
 
-#include "runtime/files.h"
-#include "runtime/strings.h"
+#include "runtime/files/files.h"
+#include "runtime/strings/strings.h"
 #include "search/scan_source.h"
 
 namespace mirdax::search {

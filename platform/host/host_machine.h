@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/host/host_file_system.h"
-#include "platform/host/host_terminal.h"
+#include "platform/host/fs/host_file_system.h"
+#include "platform/host/term/host_terminal.h"
 #include "platform/machine.h"
 
 namespace mirdax::platform::host {

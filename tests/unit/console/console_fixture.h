@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/sim/sim_machine.h"
-#include "runtime/console.h"
-#include "runtime/failure.h"
+#include "runtime/console/console.h"
+#include "runtime/errors/failure.h"
 #include "runtime/runtime_state.h"
-#include "runtime/string_store.h"
+#include "runtime/strings/string_store.h"
 
 namespace mirdax::runtime {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/reply_parse.h"
+#include "runtime/console/reply_parse.h"
 
 namespace mirdax::runtime {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/sim/sim_machine.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
+#include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
 #include "runtime/runtime_state.h"
-#include "runtime/startup.h"
+#include "runtime/startup/startup.h"
 
 namespace mirdax::runtime {
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/sim/sim_machine.h"
-#include "runtime/failure.h"
-#include "runtime/files.h"
+#include "runtime/errors/failure.h"
+#include "runtime/files/files.h"
 #include "runtime/runtime_state.h"
-#include "runtime/string_store.h"
+#include "runtime/strings/string_store.h"
 
 namespace mirdax::test {
 

@@ -1,7 +1,7 @@
 // Channel blocks share the data area with the string store: closing a file
 // gives its room back when the store next runs short, wherever the block
 // stands among the blocks of files still open.
-#include "runtime/strings.h"
+#include "runtime/strings/strings.h"
 #include "unit/files/file_fixture.h"
 
 namespace mirdax::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files_internal.h"
+#include "runtime/files/files_internal.h"
 #include "unit/files/file_fixture.h"
 
 namespace mirdax::test {

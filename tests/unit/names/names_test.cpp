@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "runtime/names.h"
+#include "runtime/names/names.h"
 #include "unit/files/file_fixture.h"
 
 namespace mirdax::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/sim/sim_machine.h"
-#include "runtime/startup.h"
+#include "runtime/startup/startup.h"
 #include "search/search_cycle.h"
 
 namespace mirdax::search {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/byte_scan.h"
+#include "runtime/strings/byte_scan.h"
 
 namespace mirdax::runtime::byte_scan {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/sim/sim_machine.h"
-#include "runtime/failure.h"
+#include "runtime/errors/failure.h"
 #include "runtime/runtime_state.h"
-#include "runtime/string_store.h"
-#include "runtime/strings.h"
+#include "runtime/strings/string_store.h"
+#include "runtime/strings/strings.h"
 
 namespace mirdax::runtime {
 namespace {
@@ -61,10 +61,20 @@ TEST_F(StringsTest, FindTextPositions) {
     const char* hay;
     const char* needle;
     int position;
-  } cases[] = {{"", "", 0},          {"", "a", 0},          {"abc", "", 1},
-               {"ab", "abc", 0},     {"xmainmain", "main", 2}, {"main", "Main", 0},
-               {"aab", "ab", 2},     {"abcab", "cab", 3},   {"a\xff" "b", "\xff", 2},
-               {"abc", "abc", 1},    {"abc", "c", 3},       {"abab", "bb", 0}};
+  } cases[] = {{"", "", 0},
+               {"", "a", 0},
+               {"abc", "", 1},
+               {"ab", "abc", 0},
+               {"xmainmain", "main", 2},
+               {"main", "Main", 0},
+               {"aab", "ab", 2},
+               {"abcab", "cab", 3},
+               {"a\xff"
+                "b",
+                "\xff", 2},
+               {"abc", "abc", 1},
+               {"abc", "c", 3},
+               {"abab", "bb", 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(find_text(rt, result(c.hay), result(c.needle)), c.position)
         << c.hay << " / " << c.needle;
@@ -96,7 +106,11 @@ TEST_F(StringsTest, TrimsTouchOnlyBlanksAtTheirOwnEnd) {
 }
 
 TEST_F(StringsTest, LowerCaseChangesCapitalsOnly) {
-  EXPECT_EQ(text(lower_case(rt, "@AZ[\xc4" "b")), "@az[\xc4" "b");
+  EXPECT_EQ(text(lower_case(rt,
+                            "@AZ[\xc4"
+                            "b")),
+            "@az[\xc4"
+            "b");
   EXPECT_TRUE(equals(rt, lower_case(rt, "Y"), "y"));
   EXPECT_TRUE(equals(rt, lower_case(rt, "N"), "n"));
 }

@@ -1,0 +1,429 @@
+#include "platform/host/fs/host_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/host/fs/host_fs_errors.h"
+#include "platform/host/fs/host_fs_name_walk.h"
+
+namespace mirdax::platform::host {
+namespace {
+
+constexpr uint8_t drive_c = 2;
+constexpr int64_t largest_position = 0xFFFFFFFF;
+
+int open_flags(Access access) {
+  switch (access) {
+    case Access::Read:
+      return O_RDONLY;
+    case Access::Write:
+      return O_WRONLY;
+    case Access::ReadWrite:
+      break;
+  }
+  return O_RDWR;
+}
+
+// Terminals, devices, FIFOs and sockets are character devices to DOS;
+// regular files and block devices are disk files.
+bool is_stream(mode_t mode) {
+  return !S_ISREG(mode) && !S_ISBLK(mode);
+}
+
+// Write failures that mean the medium took fewer bytes than asked, which DOS
+// reports as a short count rather than as an error.
+bool means_full(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EPIPE;
+}
+
+}  // namespace
+
+HostFileSystem::HostFileSystem(ConsoleDevice& con) : con_(con) {
+  output_.reserve(output_capacity);
+  Handle input;
+  input.kind = Kind::StandardInput;
+  input.fd = STDIN_FILENO;
+  input.access = Access::Read;
+  handles_[standard_input] = std::move(input);
+  Handle output;
+  output.kind = Kind::StandardOutput;
+  output.fd = STDOUT_FILENO;
+  output.access = Access::Write;
+  handles_[standard_output] = std::move(output);
+}
+
+HostFileSystem::~HostFileSystem() {
+  flush_output();
+  for (auto& [number, handle] : handles_) {
+    if (handle.kind == Kind::DiskFile || handle.kind == Kind::HostDevice) ::close(handle.fd);
+  }
+}
+
+uint8_t HostFileSystem::current_drive() {
+  return drive_c;
+}
+
+DosResult HostFileSystem::current_directory(uint8_t drive, std::string& directory) {
+  if (drive != drive_c) return fail(DosResult::failure(dos_error::invalid_drive));
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') {
+    return fail(DosResult::failure(dos_error::path_not_found));
+  }
+  // Each host component is named as DOS sees it in its parent directory.
+  std::string dos;
+  std::string parent = "/";
+  std::string_view rest = cwd + 1;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string name(rest.substr(0, slash));
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (name.empty()) continue;
+    if (!dos.empty()) dos.push_back('\\');
+    dos += views_.dos_name_of(parent, name);
+    if (parent.back() != '/') parent.push_back('/');
+    parent += name;
+  }
+  directory = std::move(dos);
+  return DosResult::success();
+}
+
+DosResult HostFileSystem::open(std::string_view full_name, Access access) {
+  WalkedName walked = walk_full_name(full_name, views_);
+  if (!walked.outcome.ok()) return fail(walked.outcome);
+  if (walked.device) return add_device(*walked.device, access);
+  if (!walked.host_name) return fail(DosResult::failure(dos_error::file_not_found));
+  return open_host(walked.host_path(), open_flags(access), access);
+}
+
+DosResult HostFileSystem::create(std::string_view full_name) {
+  WalkedName walked = walk_full_name(full_name, views_);
+  if (!walked.outcome.ok()) return fail(walked.outcome);
+  if (walked.device) return add_device(*walked.device, Access::ReadWrite);
+  bool making = !walked.host_name;
+  DosResult made =
+      open_host(walked.host_path(), O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite);
+  forget_read_ahead();  // the file may have been cut
+  if (making) views_.forget(walked.directory);
+  return made;
+}
+
+DosResult HostFileSystem::close(uint16_t number) {
+  auto found = handles_.find(number);
+  if (found == handles_.end()) return fail(DosResult::failure(dos_error::invalid_handle));
+  Handle handle = std::move(found->second);
+  handles_.erase(found);
+  if (handle.kind == Kind::StandardOutput) flush_output();
+  if (handle.kind != Kind::DiskFile && handle.kind != Kind::HostDevice) {
+    return DosResult::success();
+  }
+  // Linux releases the descriptor even when close reports a failure, so
+  // the call is never repeated.
+  if (::close(handle.fd) != 0 && errno != EINTR) {
+    return fail(transfer_failure(errno, handle.kind == Kind::HostDevice));
+  }
+  return DosResult::success();
+}
+
+DosResult HostFileSystem::read(uint16_t number, std::span<uint8_t> buffer) {
+  Handle* handle = find(number);
+  if (!handle) return fail(DosResult::failure(dos_error::invalid_handle));
+  if (handle->access == Access::Write) return fail(DosResult::failure(dos_error::access_denied));
+  switch (handle->kind) {
+    case Kind::DiskFile:
+      return read_disk(*handle, buffer);
+    case Kind::StandardInput:
+    case Kind::StandardOutput:
+    case Kind::HostDevice: {
+      if (handle->kind == Kind::StandardInput) flush_output();  // show the prompt first
+      Transfer got = read_stream(handle->fd, buffer);
+      if (got.error != 0 && got.count == 0) {
+        return fail(transfer_failure(got.error, is_char_device(*handle)));
+      }
+      return DosResult::success(static_cast<uint32_t>(got.count));
+    }
+    case Kind::Null:
+      return DosResult::success(0);
+    case Kind::Console: {
+      flush_output();
+      size_t count = 0;
+      while (count < buffer.size()) {
+        int byte = con_.read_byte();
+        if (byte < 0) break;
+        buffer[count++] = static_cast<uint8_t>(byte);
+      }
+      return DosResult::success(static_cast<uint32_t>(count));
+    }
+    case Kind::NoHardware:
+      break;
+  }
+  return fail(DosResult::interrupted(CriticalError{critical_code::not_ready, true}));
+}
+
+DosResult HostFileSystem::write(uint16_t number, std::span<const uint8_t> bytes) {
+  Handle* handle = find(number);
+  if (!handle) return fail(DosResult::failure(dos_error::invalid_handle));
+  if (handle->access == Access::Read) return fail(DosResult::failure(dos_error::access_denied));
+  switch (handle->kind) {
+    case Kind::DiskFile:
+      return write_disk(*handle, bytes);
+    case Kind::StandardOutput:
+      return write_standard_output(bytes);
+    case Kind::StandardInput:
+    case Kind::HostDevice: {
+      Transfer put = write_stream(handle->fd, bytes);
+      if (put.error != 0 && put.count == 0 && !means_full(put.error)) {
+        return fail(transfer_failure(put.error, true));
+      }
+      return DosResult::success(static_cast<uint32_t>(put.count));
+    }
+    case Kind::Null:
+      return DosResult::success(static_cast<uint32_t>(bytes.size()));
+    case Kind::Console:
+      for (uint8_t byte : bytes) con_.write_byte(byte);
+      return DosResult::success(static_cast<uint32_t>(bytes.size()));
+    case Kind::NoHardware:
+      break;
+  }
+  return fail(DosResult::interrupted(CriticalError{critical_code::not_ready, true}));
+}
+
+DosResult HostFileSystem::seek(uint16_t number, int32_t offset, SeekFrom from) {
+  Handle* handle = find(number);
+  if (!handle) return fail(DosResult::failure(dos_error::invalid_handle));
+  if (handle->kind == Kind::StandardInput || handle->kind == Kind::StandardOutput) {
+    if (handle->kind == Kind::StandardOutput) flush_output();
+    int whence = from == SeekFrom::Start     ? SEEK_SET
+                 : from == SeekFrom::Current ? SEEK_CUR
+                                             : SEEK_END;
+    off_t moved = lseek(handle->fd, offset, whence);
+    if (moved >= 0) return DosResult::success(static_cast<uint32_t>(moved));
+    if (errno == ESPIPE) return DosResult::success(0);
+    return fail(errno == EINVAL ? DosResult::failure(dos_error::invalid_function)
+                                : transfer_failure(errno, false));
+  }
+  if (handle->kind != Kind::DiskFile) return DosResult::success(0);  // devices have no position
+
+  int64_t base = handle->position;
+  if (from == SeekFrom::Start) base = 0;
+  if (from == SeekFrom::End) {
+    struct stat st {};
+    if (fstat(handle->fd, &st) != 0) return fail(transfer_failure(errno, false));
+    base = st.st_size;
+  }
+  int64_t target = base + offset;
+  if (target < 0 || target > largest_position) {
+    return fail(DosResult::failure(dos_error::invalid_function));
+  }
+  handle->position = target;
+  handle->ahead.clear();  // others may have changed the file meanwhile
+  return DosResult::success(static_cast<uint32_t>(target));
+}
+
+DosResult HostFileSystem::device_info(uint16_t number) {
+  Handle* handle = find(number);
+  if (!handle) return fail(DosResult::failure(dos_error::invalid_handle));
+  uint16_t bits = 0;
+  switch (handle->kind) {
+    case Kind::StandardInput:
+    case Kind::StandardOutput:
+      if (isatty(handle->fd)) {
+        bits = device_bits::char_device |
+               (handle->kind == Kind::StandardInput ? device_bits::console_input
+                                                    : device_bits::console_output);
+      } else if (is_char_device(*handle)) {
+        bits = device_bits::char_device;
+      }
+      break;
+    case Kind::DiskFile:
+      break;
+    case Kind::HostDevice:
+    case Kind::NoHardware:
+      bits = device_bits::char_device;
+      break;
+    case Kind::Null:
+      bits = device_bits::char_device | device_bits::null_device;
+      break;
+    case Kind::Console:
+      bits = device_bits::char_device | device_bits::console_input | device_bits::console_output;
+      break;
+  }
+  if (handle->raw && bits != 0) bits |= device_bits::raw_mode;
+  return DosResult::success(bits);
+}
+
+DosResult HostFileSystem::set_raw_mode(uint16_t number) {
+  Handle* handle = find(number);
+  if (!handle) return fail(DosResult::failure(dos_error::invalid_handle));
+  if (!is_char_device(*handle)) return fail(DosResult::failure(dos_error::invalid_function));
+  handle->raw = true;
+  return DosResult::success();
+}
+
+uint16_t HostFileSystem::extended_error() {
+  return extended_error_;
+}
+
+// Every write reaches the host before its call returns: there are no disk
+// buffers to write out.
+void HostFileSystem::disk_reset() {}
+
+void HostFileSystem::flush_standard_output() {
+  flush_output();
+}
+
+// --- private ----------------------------------------------------------------
+
+HostFileSystem::Handle* HostFileSystem::find(uint16_t number) {
+  auto found = handles_.find(number);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+DosResult HostFileSystem::fail(DosResult outcome) {
+  extended_error_ = extended_error_of(outcome);
+  return outcome;
+}
+
+DosResult HostFileSystem::add_handle(Handle handle) {
+  for (uint32_t number = first_file_handle; number <= UINT16_MAX; ++number) {
+    if (handles_.count(static_cast<uint16_t>(number)) == 0) {
+      handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
+      return DosResult::success(number);
+    }
+  }
+  if (handle.fd >= 0) ::close(handle.fd);
+  return fail(DosResult::failure(dos_error::too_many_open_files));
+}
+
+DosResult HostFileSystem::add_device(DosDevice device, Access access) {
+  Handle handle;
+  handle.access = access;
+  switch (device) {
+    case DosDevice::Console:
+      handle.kind = Kind::Console;
+      break;
+    case DosDevice::Null:
+      handle.kind = Kind::Null;
+      break;
+    case DosDevice::Auxiliary:
+    case DosDevice::Printer:
+      handle.kind = Kind::NoHardware;
+      break;
+  }
+  return add_handle(std::move(handle));
+}
+
+DosResult HostFileSystem::open_host(const std::string& path, int flags, Access access) {
+  // Not blocking while opening keeps a FIFO without a writer from holding
+  // the open; the descriptor blocks again afterwards.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error = errno;
+    DosResult refused = fail(open_failure(error));
+    if ((flags & O_CREAT) != 0 && (error == ENOSPC || error == EDQUOT)) {
+      // A full medium cannot take a new directory entry.
+      extended_error_ = dos_error::cannot_make_entry;
+    }
+    return refused;
+  }
+
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return fail(open_failure(error));
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+
+  Handle handle;
+  handle.kind = is_stream(st.st_mode) ? Kind::HostDevice : Kind::DiskFile;
+  handle.fd = fd;
+  handle.access = access;
+  return add_handle(std::move(handle));
+}
+
+bool HostFileSystem::is_char_device(const Handle& handle) {
+  switch (handle.kind) {
+    case Kind::DiskFile:
+      return false;
+    case Kind::StandardInput:
+    case Kind::StandardOutput: {
+      struct stat st {};
+      return fstat(handle.fd, &st) != 0 || is_stream(st.st_mode);
+    }
+    default:
+      return true;
+  }
+}
+
+void HostFileSystem::forget_read_ahead() {
+  for (auto& [number, handle] : handles_) handle.ahead.clear();
+}
+
+DosResult HostFileSystem::read_disk(Handle& handle, std::span<uint8_t> buffer) {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    std::span<uint8_t> rest = buffer.subspan(done);
+    size_t taken = handle.ahead.take(handle.position, rest);
+    if (taken == 0) {
+      // A read as large as the keep goes straight into the caller's buffer.
+      Transfer got = rest.size() >= ReadAhead::capacity
+                         ? read_at(handle.fd, handle.position, rest)
+                         : handle.ahead.fill(handle.fd, handle.position);
+      if (got.count == 0) {
+        if (got.error != 0 && done == 0) return fail(transfer_failure(got.error, false));
+        break;
+      }
+      if (rest.size() < ReadAhead::capacity) continue;
+      taken = got.count;
+    }
+    handle.position += static_cast<int64_t>(taken);
+    done += taken;
+  }
+  return DosResult::success(static_cast<uint32_t>(done));
+}
+
+DosResult HostFileSystem::write_disk(Handle& handle, std::span<const uint8_t> bytes) {
+  forget_read_ahead();  // any handle may be reading this file
+  if (bytes.empty()) {
+    // Writing nothing cuts the file at the position (or lengthens it to it).
+    int cut;
+    do {
+      cut = ftruncate(handle.fd, static_cast<off_t>(handle.position));
+    } while (cut != 0 && errno == EINTR);
+    if (cut != 0) return fail(transfer_failure(errno, false));
+    return DosResult::success(0);
+  }
+  Transfer put = write_at(handle.fd, handle.position, bytes);
+  handle.position += static_cast<int64_t>(put.count);
+  if (put.error != 0 && !means_full(put.error)) return fail(transfer_failure(put.error, false));
+  return DosResult::success(static_cast<uint32_t>(put.count));
+}
+
+DosResult HostFileSystem::write_standard_output(std::span<const uint8_t> bytes) {
+  if (output_.size() + bytes.size() > output_capacity && !flush_output()) {
+    return DosResult::success(0);
+  }
+  if (bytes.size() >= output_capacity) {
+    Transfer put = write_stream(STDOUT_FILENO, bytes);
+    return DosResult::success(static_cast<uint32_t>(put.count));
+  }
+  output_.insert(output_.end(), bytes.begin(), bytes.end());
+  return DosResult::success(static_cast<uint32_t>(bytes.size()));
+}
+
+bool HostFileSystem::flush_output() {
+  if (output_.empty()) return true;
+  Transfer put = write_stream(STDOUT_FILENO, output_);
+  output_.clear();
+  return put.error == 0;
+}
+
+}  // namespace mirdax::platform::host

@@ -1,0 +1,94 @@
+// The DOS file services on the Linux file system: drive C: is the host root,
+// every host directory is seen through DOS short names, handles are DOS
+// handles, and host failures come back as DOS outcomes. Standard input and
+// output are handles 0 and 1; the DOS devices CON, NUL, AUX and PRN are
+// reached by name in any directory.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/fs/dos_names.h"
+#include "platform/host/fs/host_fs_directory_views.h"
+#include "platform/host/fs/host_fs_io.h"
+#include "platform/machine.h"
+
+namespace mirdax::platform::host {
+
+// The DOS device CON as the host provides it: reads take a key's character
+// code, writes show at the cursor.
+struct ConsoleDevice {
+  virtual ~ConsoleDevice() = default;
+  virtual int read_byte() = 0;  // -1 when there is none
+  virtual void write_byte(uint8_t byte) = 0;
+};
+
+class HostFileSystem {
+ public:
+  explicit HostFileSystem(ConsoleDevice& con);
+  ~HostFileSystem();
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
+
+  uint8_t current_drive();
+  DosResult current_directory(uint8_t drive, std::string& directory);
+  DosResult open(std::string_view full_name, Access access);
+  DosResult create(std::string_view full_name);
+  DosResult close(uint16_t handle);
+  DosResult read(uint16_t handle, std::span<uint8_t> buffer);
+  DosResult write(uint16_t handle, std::span<const uint8_t> bytes);
+  DosResult seek(uint16_t handle, int32_t offset, SeekFrom from);
+  DosResult device_info(uint16_t handle);
+  DosResult set_raw_mode(uint16_t handle);
+  uint16_t extended_error();
+  void disk_reset();
+  // Hands the bytes waiting for standard output to the host.
+  void flush_standard_output();
+
+ private:
+  enum class Kind {
+    StandardInput,   // host fd 0
+    StandardOutput,  // host fd 1, written through `output_`
+    DiskFile,        // a host file with a position: read ahead, positioned calls
+    HostDevice,      // a host terminal, device, FIFO or socket opened by name
+    Null,            // NUL
+    Console,         // CON
+    NoHardware,      // AUX, PRN: nothing answers
+  };
+  struct Handle {
+    Kind kind = Kind::DiskFile;
+    int fd = -1;
+    Access access = Access::ReadWrite;
+    bool raw = false;
+    int64_t position = 0;  // DiskFile only
+    ReadAhead ahead;       // DiskFile only
+  };
+
+  static constexpr size_t output_capacity = 16 * 1024;
+  static constexpr uint16_t first_file_handle = 5;
+
+  Handle* find(uint16_t handle);
+  DosResult fail(DosResult outcome);
+  DosResult add_handle(Handle handle);
+  DosResult add_device(DosDevice device, Access access);
+  DosResult open_host(const std::string& path, int flags, Access access);
+  bool is_char_device(const Handle& handle);
+  void forget_read_ahead();
+  DosResult read_disk(Handle& handle, std::span<uint8_t> buffer);
+  DosResult write_disk(Handle& handle, std::span<const uint8_t> bytes);
+  DosResult write_standard_output(std::span<const uint8_t> bytes);
+  // False when the host refused some of the waiting bytes (they are dropped).
+  bool flush_output();
+
+  ConsoleDevice& con_;
+  DirectoryViews views_;
+  std::map<uint16_t, Handle> handles_;
+  std::vector<uint8_t> output_;
+  uint16_t extended_error_ = dos_error::none;
+};
+
+}  // namespace mirdax::platform::host

@@ -1,0 +1,104 @@
+#include "platform/host/fs/host_fs_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace mirdax::platform::host {
+namespace {
+
+// Waits until a descriptor that said "try again" is ready; false if even
+// waiting fails.
+bool wait_until_ready(int fd, short events) {
+  pollfd wanted{fd, events, 0};
+  while (poll(&wanted, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Transfer read_stream(int fd, std::span<uint8_t> buffer) {
+  if (buffer.empty()) return Transfer{};
+  while (true) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got >= 0) return Transfer{static_cast<size_t>(got), 0};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN && wait_until_ready(fd, POLLIN)) continue;
+    return Transfer{0, errno};
+  }
+}
+
+Transfer write_stream(int fd, std::span<const uint8_t> bytes) {
+  Transfer done;
+  while (done.count < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done.count, bytes.size() - done.count);
+    if (put > 0) {
+      done.count += static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN && wait_until_ready(fd, POLLOUT)) continue;
+    done.error = put < 0 ? errno : ENOSPC;
+    break;
+  }
+  return done;
+}
+
+Transfer read_at(int fd, int64_t position, std::span<uint8_t> buffer) {
+  Transfer done;
+  while (done.count < buffer.size()) {
+    ssize_t got = ::pread(fd, buffer.data() + done.count, buffer.size() - done.count,
+                          static_cast<off_t>(position + static_cast<int64_t>(done.count)));
+    if (got == 0) break;
+    if (got > 0) {
+      done.count += static_cast<size_t>(got);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    done.error = errno;
+    break;
+  }
+  return done;
+}
+
+Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes) {
+  Transfer done;
+  while (done.count < bytes.size()) {
+    ssize_t put = ::pwrite(fd, bytes.data() + done.count, bytes.size() - done.count,
+                           static_cast<off_t>(position + static_cast<int64_t>(done.count)));
+    if (put > 0) {
+      done.count += static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    done.error = put < 0 ? errno : ENOSPC;
+    break;
+  }
+  return done;
+}
+
+size_t ReadAhead::take(int64_t position, std::span<uint8_t> out) const {
+  if (length_ == 0 || position < start_ || position >= start_ + static_cast<int64_t>(length_)) {
+    return 0;
+  }
+  size_t offset = static_cast<size_t>(position - start_);
+  size_t count = std::min(out.size(), length_ - offset);
+  std::memcpy(out.data(), bytes_.get() + offset, count);
+  return count;
+}
+
+Transfer ReadAhead::fill(int fd, int64_t position) {
+  if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  length_ = 0;
+  Transfer got = read_at(fd, position, std::span(bytes_.get(), capacity));
+  start_ = position;
+  length_ = got.count;
+  return got;
+}
+
+}  // namespace mirdax::platform::host

@@ -1,0 +1,195 @@
+#include "platform/host/term/host_term_painter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/host/term/cp437.h"
+
+namespace mirdax::platform::host {
+namespace {
+
+// Within a row, a gap of up to this many unchanged cells is sent again
+// rather than jumped over: it costs no more than a cursor address.
+constexpr int longest_resent_gap = 4;
+
+// The PC's colour numbers (blue 1, red 4) in ANSI order (red 1, blue 4).
+constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+LastCellMethod choose_last_cell(const TerminalStrings& s, VideoMode mode) {
+  if (!s.auto_margins || s.late_wrap) return LastCellMethod::Direct;
+  if (!s.margins_off.empty() && !s.margins_on.empty()) return LastCellMethod::MarginsOff;
+  bool can_insert = !s.insert_blank.empty() || (!s.insert_on.empty() && !s.insert_off.empty());
+  if (can_insert && mode.columns >= 2) return LastCellMethod::InsertShift;
+  return LastCellMethod::Skipped;
+}
+
+std::string glyph_text(uint8_t byte, bool utf8) {
+  if (utf8) return cp437_utf8(byte);
+  if (byte >= 32 && byte < 127) return std::string(1, static_cast<char>(byte));
+  if (byte == 0 || byte == 255) return " ";  // the blank glyphs
+  return "?";
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(TerminalStrings strings, bool utf8, VideoMode mode)
+    : strings_(std::move(strings)),
+      mode_(mode),
+      last_cell_(choose_last_cell(strings_, mode)),
+      shown_(static_cast<size_t>(mode.columns) * static_cast<size_t>(mode.rows)) {
+  for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_text(static_cast<uint8_t>(b), utf8);
+}
+
+Cell& ScreenPainter::shown(int row, int column) {
+  return shown_[static_cast<size_t>(row) * static_cast<size_t>(mode_.columns) +
+                static_cast<size_t>(column)];
+}
+
+void ScreenPainter::forget() {
+  fresh_ = true;
+}
+
+std::string ScreenPainter::leaving() const {
+  return strings_.normal + strings_.show_cursor;
+}
+
+std::string ScreenPainter::cursor_home_of(const ScreenModel& model) const {
+  int row = std::clamp(model.cursor_row(), 0, mode_.rows - 1);
+  int column = std::clamp(model.cursor_column(), 0, mode_.columns - 1);
+  return cursor_to(strings_, row, column);
+}
+
+void ScreenPainter::use_attribute(uint8_t attribute, std::string& out) {
+  if (attribute_ == attribute) return;
+  out += strings_.normal;
+  attribute_ = attribute;
+  if (attribute == normal_attribute) return;
+  int fg = attribute & 7;
+  int bg = (attribute >> 4) & 7;
+  if (attribute & 8) out += strings_.bold;
+  if (!strings_.foreground[0].empty()) {
+    if (fg != 7) out += strings_.foreground[ansi_colour[fg]];
+    if (bg != 0) out += strings_.background[ansi_colour[bg]];
+  } else if (bg != 0) {
+    out += strings_.reverse;
+  }
+}
+
+void ScreenPainter::move_to(int row, int column, const ScreenModel& model, std::string& out) {
+  if (at_.row == row && at_.column == column) return;
+  if (at_.row == row && at_.column >= 0 && at_.column < column &&
+      column - at_.column <= longest_resent_gap) {
+    while (at_.column < column) emit(row, at_.column, model, out);
+    return;
+  }
+  out += cursor_to(strings_, row, column);
+  at_ = {row, column};
+}
+
+void ScreenPainter::emit(int row, int column, const ScreenModel& model, std::string& out) {
+  const Cell& cell = model.cell(row, column);
+  if (row == mode_.rows - 1 && column == mode_.columns - 1) {
+    emit_last_cell(model, out);
+  } else {
+    use_attribute(cell.attribute, out);
+    out += glyphs_[cell.byte];
+    at_ = {row, column + 1};
+  }
+  shown(row, column) = cell;
+  // After the last column the terminal's cursor is in no reliable place.
+  if (column == mode_.columns - 1) at_ = {};
+}
+
+void ScreenPainter::emit_last_cell(const ScreenModel& model, std::string& out) {
+  int row = mode_.rows - 1;
+  int column = mode_.columns - 1;
+  const Cell& last = model.cell(row, column);
+  switch (last_cell_) {
+    case LastCellMethod::Direct:
+      use_attribute(last.attribute, out);
+      out += glyphs_[last.byte];
+      break;
+    case LastCellMethod::MarginsOff:
+      out += strings_.margins_off;
+      use_attribute(last.attribute, out);
+      out += glyphs_[last.byte];
+      out += strings_.margins_on;
+      break;
+    case LastCellMethod::InsertShift: {
+      // Write the last cell one to the left, then insert the cell before it
+      // there, which pushes the last one into the corner.
+      const Cell& before = model.cell(row, column - 1);
+      out += cursor_to(strings_, row, column - 1);
+      use_attribute(last.attribute, out);
+      out += glyphs_[last.byte];
+      out += cursor_to(strings_, row, column - 1);
+      use_attribute(before.attribute, out);
+      if (!strings_.insert_blank.empty()) {
+        out += strings_.insert_blank;
+        out += glyphs_[before.byte];
+      } else {
+        out += strings_.insert_on;
+        out += glyphs_[before.byte];
+        out += strings_.insert_off;
+      }
+      shown(row, column - 1) = before;
+      break;
+    }
+    case LastCellMethod::Skipped:
+      break;
+  }
+}
+
+void ScreenPainter::set_shape(CursorShape shape, std::string& out) {
+  if (shape_ == static_cast<int>(shape)) return;
+  shape_ = static_cast<int>(shape);
+  switch (shape) {
+    case CursorShape::Hidden:
+      out += strings_.hide_cursor;
+      break;
+    case CursorShape::Underline:
+      out += strings_.show_cursor;
+      break;
+    case CursorShape::LowerHalf:
+      // Some terminals' very-visible form only changes the cursor's look,
+      // so it follows the plain form that makes it visible.
+      out += strings_.show_cursor;
+      out += strings_.strong_cursor;
+      break;
+  }
+}
+
+void ScreenPainter::paint(const ScreenModel& model, std::string& out) {
+  bool everything = fresh_;
+  if (fresh_) {
+    out += strings_.normal;
+    attribute_ = normal_attribute;
+    out += strings_.clear;
+    std::fill(shown_.begin(), shown_.end(), Cell{});
+    at_ = {0, 0};
+    shape_ = -1;
+    fresh_ = false;
+  }
+  for (int r = 0; r < mode_.rows; ++r) {
+    if (!everything && !model.row_changed(r)) continue;
+    for (int c = 0; c < mode_.columns; ++c) {
+      if (model.cell(r, c) == shown(r, c)) continue;
+      if (r == mode_.rows - 1 && c == mode_.columns - 1 &&
+          last_cell_ == LastCellMethod::InsertShift) {
+        emit(r, c, model, out);  // places the cursor itself
+        continue;
+      }
+      move_to(r, c, model, out);
+      emit(r, c, model, out);
+    }
+  }
+  int row = std::clamp(model.cursor_row(), 0, mode_.rows - 1);
+  int column = std::clamp(model.cursor_column(), 0, mode_.columns - 1);
+  if (at_.row != row || at_.column != column) {
+    out += cursor_to(strings_, row, column);
+    at_ = {row, column};
+  }
+  set_shape(model.cursor_shape(), out);
+}
+
+}  // namespace mirdax::platform::host

@@ -1,0 +1,63 @@
+// Draws the screen model into a terminal: it remembers what the terminal
+// shows and sends only the cells that differ, then places the cursor and
+// sets its shape. The first drawing clears the terminal and starts afresh.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/host/term/host_term_screen.h"
+#include "platform/host/term/host_term_terminfo.h"
+
+namespace mirdax::platform::host {
+
+// How the bottom-right cell is written without the terminal scrolling.
+enum class LastCellMethod : uint8_t {
+  Direct,       // no automatic margins, or the wrap waits for the next byte
+  MarginsOff,   // automatic margins switched off around it
+  InsertShift,  // written one cell early, then pushed right by an insert
+  Skipped,      // no safe way: the cell is not drawn
+};
+
+class ScreenPainter {
+ public:
+  ScreenPainter(TerminalStrings strings, bool utf8, VideoMode mode);
+
+  // Appends to `out` what brings the terminal in line with `model`.
+  void paint(const ScreenModel& model, std::string& out);
+  // The terminal's contents are unknown (it was used by someone else): the
+  // next paint clears it and draws everything.
+  void forget();
+  // Attributes back to normal and the cursor visible, for leaving.
+  std::string leaving() const;
+  // Where the cursor is put for the model, as a string to send.
+  std::string cursor_home_of(const ScreenModel& model) const;
+
+  LastCellMethod last_cell_method() const { return last_cell_; }
+  const std::string& glyph(uint8_t byte) const { return glyphs_[byte]; }
+
+ private:
+  struct Position {
+    int row = -1;  // -1: unknown
+    int column = -1;
+  };
+  Cell& shown(int row, int column);
+  void move_to(int row, int column, const ScreenModel& model, std::string& out);
+  void use_attribute(uint8_t attribute, std::string& out);
+  void emit(int row, int column, const ScreenModel& model, std::string& out);
+  void emit_last_cell(const ScreenModel& model, std::string& out);
+  void set_shape(CursorShape shape, std::string& out);
+
+  TerminalStrings strings_;
+  VideoMode mode_;
+  LastCellMethod last_cell_;
+  std::array<std::string, 256> glyphs_;
+  std::vector<Cell> shown_;
+  bool fresh_ = true;   // nothing drawn yet: clear first
+  Position at_;         // the terminal's cursor
+  int attribute_ = -1;  // the terminal's attribute, -1 unknown
+  int shape_ = -1;      // the terminal's cursor shape, -1 unknown
+};
+
+}  // namespace mirdax::platform::host

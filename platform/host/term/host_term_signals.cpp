@@ -1,0 +1,249 @@
+#include "platform/host/term/host_term_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace mirdax::platform::host {
+namespace {
+
+// Signals that end the program: the terminal is restored before they act.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Every signal whose handling is replaced, so that it can be put back.
+constexpr int handled_signals[] = {SIGINT,  SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP,
+                                   SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
+
+constexpr size_t reset_room = 256;
+constexpr size_t home_room = 64;
+
+// What the handlers need. A signal handler can reach nothing but static
+// storage, so this record is the one piece of process-wide state of the
+// program; it is filled before the handlers may read it (the `guarded`
+// flag) and the cursor string is double-buffered so that a handler never
+// reads a half-written one.
+struct HandlerState {
+  std::atomic<bool> owned{false};
+  std::atomic<bool> guarded{false};
+  int tty = -1;
+  termios cooked{};
+  termios raw{};
+  char reset[reset_room] = {};
+  size_t reset_length = 0;
+  char home[2][home_room] = {};
+  size_t home_length[2] = {0, 0};
+  std::atomic<int> home_current{0};
+  int wake_read = -1;
+  int wake_write = -1;
+  struct sigaction previous[NSIG] = {};
+  bool replaced[NSIG] = {};
+  struct sigaction stop_action = {};
+};
+
+HandlerState state;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> exit_hook_registered{false};
+
+constexpr char break_event = 'B';
+constexpr char resume_event = 'C';
+
+void write_fully(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+void report(char event) {
+  if (state.wake_write < 0) return;
+  ssize_t ignored = write(state.wake_write, &event, 1);  // a full pipe drops it
+  (void)ignored;
+}
+
+// Async-signal-safe: only tcsetattr and write.
+void restore_terminal() {
+  if (!state.guarded.load()) return;
+  tcsetattr(state.tty, TCSANOW, &state.cooked);
+  write_fully(state.tty, state.reset, state.reset_length);
+  int h = state.home_current.load();
+  write_fully(state.tty, state.home[h], state.home_length[h]);
+}
+
+void restore_at_exit() {
+  restore_terminal();
+}
+
+bool processor_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE;
+}
+
+void on_break(int) {
+  int saved = errno;
+  report(break_event);
+  errno = saved;
+}
+
+void on_ending(int sig, siginfo_t* info, void*) {
+  int saved = errno;
+  restore_terminal();
+  state.guarded.store(false);
+  sigaction(sig, &state.previous[sig], nullptr);
+  // A fault of the processor happens again when the handler returns, and
+  // then meets the previous handling; a signal sent by someone is sent
+  // again so that it takes its course.
+  if (!processor_fault(sig) || info == nullptr || info->si_code <= 0) raise(sig);
+  errno = saved;
+}
+
+void on_stop(int) {
+  int saved = errno;
+  restore_terminal();
+  struct sigaction stop_now = {};
+  stop_now.sa_handler = SIG_DFL;
+  sigemptyset(&stop_now.sa_mask);
+  sigaction(SIGTSTP, &stop_now, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);  // the program stops here; on SIGCONT it goes on
+  sigaction(SIGTSTP, &state.stop_action, nullptr);
+  errno = saved;
+}
+
+void on_continue(int) {
+  int saved = errno;
+  if (state.guarded.load()) {
+    tcsetattr(state.tty, TCSANOW, &state.raw);
+    report(resume_event);
+  }
+  errno = saved;
+}
+
+void replace(int sig, const struct sigaction& action, bool keep_ignored) {
+  struct sigaction previous = {};
+  sigaction(sig, nullptr, &previous);
+  // A signal that the program was started with ignored (nohup) stays so.
+  if (keep_ignored && previous.sa_handler == SIG_IGN) return;
+  sigaction(sig, &action, &state.previous[sig]);
+  state.replaced[sig] = true;
+}
+
+struct sigaction simple_action(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return action;
+}
+
+}  // namespace
+
+TerminalSignals::TerminalSignals() {
+  bool expected = false;
+  if (!state.owned.compare_exchange_strong(expected, true)) return;
+  active_ = true;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    state.wake_read = fds[0];
+    state.wake_write = fds[1];
+  }
+  std::memset(state.replaced, 0, sizeof state.replaced);
+  replace(SIGINT, simple_action(on_break), false);
+  replace(SIGPIPE, simple_action(SIG_IGN), false);
+}
+
+TerminalSignals::~TerminalSignals() {
+  if (!active_) return;
+  unguard();
+  for (int sig : handled_signals) {
+    if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
+    state.replaced[sig] = false;
+  }
+  if (state.wake_read >= 0) close(state.wake_read);
+  if (state.wake_write >= 0) close(state.wake_write);
+  state.wake_read = state.wake_write = -1;
+  state.owned.store(false);
+}
+
+void TerminalSignals::guard(int fd, const termios& cooked, const termios& raw,
+                            std::string_view reset) {
+  if (!active_) return;
+  state.guarded.store(false);
+  state.tty = fd;
+  state.cooked = cooked;
+  state.raw = raw;
+  state.reset_length = std::min(reset.size(), reset_room - 1);
+  std::memcpy(state.reset, reset.data(), state.reset_length);
+  state.home_length[0] = state.home_length[1] = 0;
+  state.guarded.store(true);
+
+  for (int sig : ending_signals) {
+    struct sigaction action = {};
+    action.sa_sigaction = on_ending;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    if (!state.replaced[sig]) replace(sig, action, true);
+  }
+  if (!state.replaced[SIGTSTP]) {
+    state.stop_action = simple_action(on_stop);
+    replace(SIGTSTP, state.stop_action, true);
+  }
+  if (!state.replaced[SIGCONT]) replace(SIGCONT, simple_action(on_continue), false);
+  bool registered = false;
+  if (exit_hook_registered.compare_exchange_strong(registered, true)) std::atexit(restore_at_exit);
+}
+
+void TerminalSignals::set_cursor_home(std::string_view text) {
+  if (!active_) return;
+  int next = 1 - state.home_current.load();
+  size_t length = std::min(text.size(), home_room);
+  std::memcpy(state.home[next], text.data(), length);
+  state.home_length[next] = length;
+  state.home_current.store(next);
+}
+
+void TerminalSignals::unguard() {
+  if (!active_) return;
+  state.guarded.store(false);
+  for (int sig : ending_signals) {
+    if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
+    state.replaced[sig] = false;
+  }
+  for (int sig : {SIGTSTP, SIGCONT}) {
+    if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
+    state.replaced[sig] = false;
+  }
+}
+
+int TerminalSignals::wake_fd() const {
+  return active_ ? state.wake_read : -1;
+}
+
+SignalEvents TerminalSignals::take_events() {
+  SignalEvents events;
+  if (!active_ || state.wake_read < 0) return events;
+  char buffer[64];
+  for (;;) {
+    ssize_t n = read(state.wake_read, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == break_event) ++events.breaks;
+      if (buffer[i] == resume_event) events.resumed = true;
+    }
+  }
+  return events;
+}
+
+}  // namespace mirdax::platform::host

@@ -1,0 +1,263 @@
+#include "platform/host/term/host_terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/host/term/host_term_terminfo.h"
+#include "platform/host/term/host_term_tty.h"
+
+namespace mirdax::platform::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Output that keeps coming is drawn at most this often.
+constexpr auto present_interval = 30ms;
+// An ESC with nothing after it for this long is the Esc key.
+constexpr auto escape_pause = 25ms;
+
+// CAN ends any escape sequence the terminal may be in the middle of, so
+// that the reset after a signal is read as such.
+constexpr char cancel_sequence = '\x18';
+
+int milliseconds_of(std::chrono::steady_clock::duration d) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 1000));
+}
+
+}  // namespace
+
+HostTerminal::HostTerminal() {
+  int fd = open_controlling_terminal();
+  if (fd < 0) return;
+  owns_fd_ = true;
+  take_over(fd, terminal_type(), locale_uses_utf8());
+}
+
+HostTerminal::HostTerminal(InMemory) {}
+
+HostTerminal::HostTerminal(int fd, const std::string& term_name, bool utf8) {
+  take_over(fd, term_name, utf8);
+}
+
+void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
+  fd_ = fd;
+  if (!isatty(fd) || tcgetattr(fd, &cooked_) != 0) {
+    if (owns_fd_) close(fd);
+    fd_ = -1;
+    owns_fd_ = false;
+    return;
+  }
+  // An unknown or unusable terminal type is driven as a plain ANSI terminal.
+  TerminalDescription description = load_terminal(term_name, fd).value_or(ansi_terminal());
+  VideoMode fallback{description.width > 0 ? description.width : 80,
+                     description.height > 0 ? description.height : 25};
+  VideoMode mode = terminal_size(fd, fallback);
+  screen_ = ScreenModel(mode);
+  ring_ = description.strings.ring.empty() ? "\x07" : description.strings.ring;
+  painter_.emplace(description.strings, utf8, mode);
+  decoder_.sequences = std::move(description.sequences);
+  decoder_.utf8 = utf8;
+
+  raw_ = raw_settings(cooked_);
+  signals_.guard(fd, cooked_, raw_, std::string(1, cancel_sequence) + painter_->leaving());
+  raw_mode_ = tcsetattr(fd, TCSANOW, &raw_) == 0;
+  terminal_ = true;
+  output_ok_ = true;
+  input_ok_ = true;
+}
+
+HostTerminal::~HostTerminal() {
+  if (terminal_) {
+    present();
+    if (output_ok_) {
+      out_ += painter_->leaving();
+      send();
+    }
+    if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
+    signals_.unguard();
+  }
+  if (owns_fd_ && fd_ >= 0) close(fd_);
+}
+
+// --- video ------------------------------------------------------------------
+
+VideoMode HostTerminal::video_mode() {
+  return screen_.mode();
+}
+
+void HostTerminal::write_cell(int row, int column, uint8_t byte, uint8_t attribute) {
+  screen_.write_cell(row, column, byte, attribute);
+  changed();
+}
+
+void HostTerminal::write_run(int row, int column, std::span<const uint8_t> bytes,
+                             uint8_t attribute) {
+  screen_.write_run(row, column, bytes, attribute);
+  changed();
+}
+
+void HostTerminal::scroll_up(int top, int bottom, int lines, uint8_t attribute) {
+  screen_.scroll_up(top, bottom, lines, attribute);
+  changed();
+}
+
+void HostTerminal::set_cursor(int row, int column) {
+  screen_.set_cursor(row, column);
+  changed();
+}
+
+void HostTerminal::set_cursor_shape(CursorShape shape) {
+  screen_.set_cursor_shape(shape);
+  changed();
+}
+
+void HostTerminal::teletype(uint8_t byte) {
+  if (screen_.teletype(byte)) ++bells_;
+  changed();
+}
+
+// --- drawing ----------------------------------------------------------------
+
+void HostTerminal::present() {
+  take_signal_events();
+  last_present_ = Clock::now();
+  if (!output_ok_) {
+    screen_.clear_changes();
+    bells_ = 0;
+    return;
+  }
+  painter_->paint(screen_, out_);
+  screen_.clear_changes();
+  for (; bells_ > 0; --bells_) out_ += ring_;
+  signals_.set_cursor_home(painter_->cursor_home_of(screen_));
+  send();
+}
+
+void HostTerminal::present_if_due() {
+  if (!screen_.changed() && bells_ == 0) return;
+  if (Clock::now() - last_present_ >= present_interval) present();
+}
+
+void HostTerminal::send() {
+  size_t done = 0;
+  while (output_ok_ && done < out_.size()) {
+    ssize_t n = write(fd_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      output_ok_ = false;  // the terminal is gone; the screen lives on in memory
+    }
+  }
+  out_.clear();
+}
+
+// --- keyboard ---------------------------------------------------------------
+
+bool HostTerminal::take_signal_events() {
+  SignalEvents events = signals_.take_events();
+  for (int i = 0; i < events.breaks; ++i) keys_.push_back(keys::ctrl_break);
+  if (events.resumed && painter_) {
+    // Someone else used the terminal while the program was stopped.
+    painter_->forget();
+    return true;
+  }
+  return false;
+}
+
+void HostTerminal::read_available() {
+  uint8_t buffer[256];
+  while (input_ok_) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      input_ok_ = false;  // hung up
+      return;
+    }
+    ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      input_ok_ = false;
+      return;
+    }
+    pending_.insert(pending_.end(), buffer, buffer + n);
+    last_byte_ = Clock::now();
+  }
+}
+
+HostTerminal::Clock::duration HostTerminal::escape_time_left() const {
+  return std::max(Clock::duration::zero(), last_byte_ + escape_pause - Clock::now());
+}
+
+void HostTerminal::decode_pending() {
+  bool complete = !input_ok_ || escape_time_left() == Clock::duration::zero();
+  size_t taken = 0;
+  while (taken < pending_.size()) {
+    std::span<const uint8_t> rest(pending_.data() + taken, pending_.size() - taken);
+    Decoded decoded = decode_key(rest, decoder_, complete);
+    if (decoded.outcome == DecodeOutcome::NeedMore) break;
+    if (decoded.outcome == DecodeOutcome::Key) keys_.push_back(decoded.key);
+    taken += decoded.length;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+void HostTerminal::wait_for_input(Clock::duration limit) {
+  pollfd watched[2];
+  nfds_t count = 0;
+  if (input_ok_) watched[count++] = {fd_, POLLIN, 0};
+  if (signals_.wake_fd() >= 0) watched[count++] = {signals_.wake_fd(), POLLIN, 0};
+  int timeout = limit == Clock::duration::max() ? -1 : milliseconds_of(limit);
+  poll(watched, count, timeout);  // EINTR: a signal; the caller looks again
+}
+
+std::optional<Key> HostTerminal::peek_key(bool enhanced_functions) {
+  present();
+  read_available();
+  decode_pending();
+  // A sequence that has begun arriving is waited for, but only for the
+  // short pause that tells a lone ESC from the start of a sequence.
+  while (keys_.empty() && !pending_.empty()) {
+    wait_for_input(escape_time_left());
+    if (take_signal_events()) present();
+    read_available();
+    decode_pending();
+  }
+  if (keys_.empty()) return std::nullopt;
+  return bios_key(keys_.front(), enhanced_functions);
+}
+
+Key HostTerminal::read_key(bool enhanced_functions) {
+  present();
+  for (;;) {
+    if (take_signal_events()) present();
+    read_available();
+    decode_pending();
+    if (!keys_.empty()) {
+      KeyPress key = keys_.front();
+      keys_.pop_front();
+      return bios_key(key, enhanced_functions);
+    }
+    if (!input_ok_) return bios_key(keys::ctrl_break, enhanced_functions);  // nobody can type
+    wait_for_input(pending_.empty() ? Clock::duration::max() : escape_time_left());
+  }
+}
+
+void HostTerminal::flush_typeahead() {
+  take_signal_events();
+  if (input_ok_) tcflush(fd_, TCIFLUSH);
+  pending_.clear();
+  keys_.clear();
+}
+
+}  // namespace mirdax::platform::host

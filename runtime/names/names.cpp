@@ -1,0 +1,110 @@
+// Name resolution: the device form, the drive and the current directory put
+// in front of a relative name, upper case, and the checks of the bytes.
+#include "runtime/names/names.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "runtime/errors/errors.h"
+#include "runtime/runtime_state.h"
+#include "runtime/strings/string_store.h"
+
+namespace mirdax::runtime {
+
+namespace {
+
+struct DeviceName {
+  std::string_view word;
+  DeviceWord device;
+};
+
+constexpr std::array<DeviceName, 9> device_names{{
+    {"KYBD", DeviceWord::Kybd},
+    {"SCRN", DeviceWord::Scrn},
+    {"CONS", DeviceWord::Cons},
+    {"COM1", DeviceWord::Com1},
+    {"COM2", DeviceWord::Com2},
+    {"LPT1", DeviceWord::Lpt1},
+    {"LPT2", DeviceWord::Lpt2},
+    {"LPT3", DeviceWord::Lpt3},
+    {"PIPE", DeviceWord::Pipe},
+}};
+
+// Only a to z change; every other byte, 128 to 255 too, stays as it is.
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Bytes that no name may hold.
+bool is_refused(char c) {
+  constexpr std::string_view refused = "\"+,:;<=>[]|";
+  return static_cast<unsigned char>(c) < 32 || refused.find(c) != std::string_view::npos;
+}
+
+// A device word, its colon as the fifth byte, and the device's own text.
+DeviceWord device_of(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return DeviceWord::Disk;
+  for (const DeviceName& d : device_names) {
+    bool same = true;
+    for (size_t i = 0; i < 4; ++i) same = same && upper(name[i]) == d.word[i];
+    if (same) return d.device;
+  }
+  return DeviceWord::Disk;
+}
+
+// The drive and, for a relative name, its current directory: "C:" or
+// "C:\WORK\". Consumes the drive from `rest`.
+std::string start_of_full_name(Runtime& rt, std::string_view& rest) {
+  char drive = 0;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = upper(rest[0]);
+    rest.remove_prefix(2);
+  } else {
+    drive = static_cast<char>('A' + rt.machine.current_drive());
+  }
+  std::string start{drive, ':'};
+  if (!rest.empty() && is_separator(rest[0])) return start;
+  std::string directory;
+  uint8_t drive_number = static_cast<uint8_t>(static_cast<uint8_t>(drive) - 'A');
+  if (!rt.machine.current_directory(drive_number, directory).ok()) {
+    raise_error(rt, RunError::DeviceUnavailable);
+  }
+  start += '\\';
+  start += directory;
+  if (start.back() != '\\') start += '\\';
+  return start;
+}
+
+}  // namespace
+
+ResolvedName resolve_name(Runtime& rt, ByteString name) {
+  std::string_view text = view_of(rt, name);
+  if (text.empty()) raise_error(rt, RunError::BadFileNameOrNumber);
+  ResolvedName resolved;
+  resolved.device = device_of(text);
+  if (resolved.device != DeviceWord::Disk) {
+    resolved.device_text = std::string(text.substr(5));
+    return resolved;
+  }
+
+  std::string_view rest = text;
+  std::string full = start_of_full_name(rt, rest);
+  for (char c : rest) {
+    if (is_refused(c)) raise_error(rt, RunError::BadFileName);
+    full += upper(c);
+  }
+  std::string path = short_path(rt, std::string_view(full).substr(2));
+  full.resize(2);
+  full += path;
+  if (full.size() > static_cast<size_t>(max_full_name)) raise_error(rt, RunError::BadFileName);
+  if (full.find_first_of("*?") != std::string::npos) raise_error(rt, RunError::BadFileName);
+  resolved.full_name = std::move(full);
+  return resolved;
+}
+
+}  // namespace mirdax::runtime

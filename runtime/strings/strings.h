@@ -1,0 +1,29 @@
+// The string operations the tool applies to its values. Each releases the
+// arguments that are results once it has used them; constants and variables
+// are never released. Failures raise their RunError.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/errors/call_site.h"
+#include "runtime/strings/byte_string.h"
+
+namespace mirdax::runtime {
+
+struct Runtime;
+
+void assign(Runtime& rt, ByteString& destination, ByteString source, Site site = Site::current());
+ByteString concat(Runtime& rt, ByteString left, ByteString right, Site site = Site::current());
+// 1-based position of the first occurrence of needle, 0 if none.
+int16_t find_text(Runtime& rt, ByteString haystack, ByteString needle, Site site = Site::current());
+ByteString substring(Runtime& rt, ByteString s, int16_t start, int16_t count,
+                     Site site = Site::current());
+int16_t length_of(Runtime& rt, ByteString s, Site site = Site::current());
+ByteString char_of(Runtime& rt, int16_t code, Site site = Site::current());
+ByteString number_text(Runtime& rt, int32_t n, Site site = Site::current());
+ByteString trim_right(Runtime& rt, ByteString s, Site site = Site::current());
+ByteString trim_left(Runtime& rt, ByteString s, Site site = Site::current());
+ByteString lower_case(Runtime& rt, ByteString s, Site site = Site::current());
+bool equals(Runtime& rt, ByteString left, ByteString right, Site site = Site::current());
+
+}  // namespace mirdax::runtime

@@ -1,0 +1,371 @@
+// The host file system on a real directory under /tmp: names through the
+// DOS view, creation, the DOS error codes, devices and read-ahead coherence.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/fs/host_file_system.h"
+
+namespace mirdax::platform::host {
+namespace {
+
+class FakeConsole : public ConsoleDevice {
+ public:
+  std::deque<int> keys;
+  std::string shown;
+  int read_byte() override {
+    if (keys.empty()) return -1;
+    int key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  void write_byte(uint8_t byte) override { shown.push_back(static_cast<char>(byte)); }
+};
+
+std::span<const uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The working directory, put back when the guard ends.
+class CwdGuard {
+ public:
+  CwdGuard() {
+    char cwd[PATH_MAX];
+    saved_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
+  }
+  ~CwdGuard() { (void)chdir(saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+class HostFsDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mdxXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    CwdGuard guard;
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    std::string directory;
+    ASSERT_TRUE(fs_.current_directory(2, directory).ok());
+    prefix_ = "C:\\" + directory + "\\";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::string host(const std::string& name) const { return root_ + "/" + name; }
+  std::string dos(const std::string& name) const { return prefix_ + name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(host(name), std::ios::binary) << bytes;
+  }
+  std::string contents(const std::string& name) const {
+    std::ifstream in(host(name), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  bool exists(const std::string& name) const { return access(host(name).c_str(), F_OK) == 0; }
+
+  uint16_t open_ok(const std::string& name, Access access) {
+    DosResult opened = fs_.open(dos(name), access);
+    EXPECT_TRUE(opened.ok()) << name << " error " << opened.error;
+    return static_cast<uint16_t>(opened.value);
+  }
+  std::string read_some(uint16_t handle, size_t count) {
+    std::vector<uint8_t> buffer(count);
+    DosResult got = fs_.read(handle, buffer);
+    EXPECT_TRUE(got.ok());
+    return std::string(buffer.begin(), buffer.begin() + got.value);
+  }
+
+  FakeConsole con_;
+  HostFileSystem fs_{con_};
+  std::string root_;
+  std::string prefix_;  // "C:\TMP\MDX...~n\"
+};
+
+TEST_F(HostFsDiskTest, CurrentDirectoryInShortForm) {
+  ASSERT_EQ(mkdir(host("abc_long_name").c_str(), 0777), 0);
+  put("abc_long_name/f.txt", "inside");
+  CwdGuard guard;
+
+  ASSERT_EQ(chdir(host("abc_long_name").c_str()), 0);
+  std::string directory;
+  ASSERT_TRUE(fs_.current_directory(2, directory).ok());
+  EXPECT_EQ("C:\\" + directory + "\\", prefix_ + "ABC_LO~1\\");
+  EXPECT_EQ(directory.substr(0, 4), "TMP\\");
+  // The short form leads back to the same directory.
+  uint16_t handle = open_ok("ABC_LO~1\\F.TXT", Access::Read);
+  EXPECT_EQ(read_some(handle, 100), "inside");
+
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_TRUE(fs_.current_directory(2, directory).ok());
+  EXPECT_EQ(directory, "");
+
+  for (uint8_t drive : {0, 1, 3, 25}) {
+    EXPECT_EQ(fs_.current_directory(drive, directory).error, dos_error::invalid_drive);
+  }
+  EXPECT_EQ(fs_.current_drive(), 2);
+}
+
+TEST_F(HostFsDiskTest, OpensThroughAliasOrPlainNameInAnyLetterCase) {
+  put("parser_tables.hc", "P");
+  put("Readme.TXT", "R");
+  put("Main.hc", "M upper");
+  put("main.hc", "M lower");
+  ASSERT_EQ(mkdir(host("Sub Directory").c_str(), 0777), 0);
+  put("Sub Directory/x.txt", "X");
+
+  struct Case {
+    const char* name;
+    const char* contents;
+  };
+  for (const Case& c :
+       {Case{"PARSER~1.HC", "P"}, Case{"parser~1.hc", "P"}, Case{"README.TXT", "R"},
+        Case{"readme.txt", "R"}, Case{"MAIN~1.HC", "M upper"}, Case{"MAIN~2.HC", "M lower"},
+        Case{"MAIN.HC", "M lower"},  // by host name: the lower-case spelling
+        Case{"SUBDIR~1\\X.TXT", "X"}, Case{"SUBDIR~1/X.TXT", "X"}}) {
+    uint16_t handle = open_ok(c.name, Access::Read);
+    EXPECT_EQ(read_some(handle, 100), c.contents) << c.name;
+    EXPECT_TRUE(fs_.close(handle).ok());
+  }
+}
+
+TEST_F(HostFsDiskTest, SeesEntriesMadeBehindItsBack) {
+  EXPECT_EQ(fs_.open(dos("LATE.TXT"), Access::Read).error, dos_error::file_not_found);
+  put("late.txt", "late");
+  uint16_t handle = open_ok("LATE.TXT", Access::Read);
+  EXPECT_EQ(read_some(handle, 100), "late");
+}
+
+TEST_F(HostFsDiskTest, CreateNamesNewFilesInLowerCaseAndCutsExistingOnes) {
+  put("Data.Bin", "old contents");
+  put("long_name_file.txt", "old contents");
+
+  DosResult made = fs_.create(dos("NEWFILE.TXT"));
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(exists("newfile.txt"));
+  EXPECT_FALSE(exists("NEWFILE.TXT"));
+  uint16_t handle = static_cast<uint16_t>(made.value);
+  EXPECT_EQ(fs_.write(handle, bytes_of("abc")).value, 3u);
+  // A created file is open for reading too.
+  EXPECT_EQ(fs_.seek(handle, 0, SeekFrom::Start).value, 0u);
+  EXPECT_EQ(read_some(handle, 10), "abc");
+  EXPECT_TRUE(fs_.close(handle).ok());
+  EXPECT_EQ(contents("newfile.txt"), "abc");
+
+  for (const char* name : {"DATA.BIN", "LONG_N~1.TXT"}) {
+    made = fs_.create(dos(name));
+    ASSERT_TRUE(made.ok()) << name;
+    EXPECT_TRUE(fs_.close(static_cast<uint16_t>(made.value)).ok());
+  }
+  EXPECT_EQ(contents("Data.Bin"), "");
+  EXPECT_EQ(contents("long_name_file.txt"), "");
+  EXPECT_FALSE(exists("data.bin"));
+  EXPECT_FALSE(exists("long_n~1.txt"));
+}
+
+TEST_F(HostFsDiskTest, FailuresGiveDosErrorCodes) {
+  put("file.txt", "f");
+  ASSERT_EQ(mkdir(host("dir").c_str(), 0777), 0);
+  std::string drive_d = "D" + prefix_.substr(1);
+
+  struct Case {
+    std::string name;
+    bool create;
+    uint16_t error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {dos("MISSING.TXT"), false, dos_error::file_not_found},
+           {dos("NODIR\\FILE.TXT"), false, dos_error::path_not_found},
+           {dos("NODIR\\FILE.TXT"), true, dos_error::path_not_found},
+           {dos("FILE.TXT\\X.TXT"), false, dos_error::path_not_found},
+           {dos("DIR"), false, dos_error::access_denied},
+           {dos("DIR"), true, dos_error::access_denied},
+           {dos("DIR\\"), false, dos_error::path_not_found},
+           {dos(".\\FILE.TXT"), false, dos_error::path_not_found},
+           {dos("DIR\\..\\FILE.TXT"), false, dos_error::path_not_found},
+           {drive_d + "FILE.TXT", false, dos_error::path_not_found},
+           {"C:FILE.TXT", false, dos_error::path_not_found},
+       }) {
+    DosResult outcome = c.create ? fs_.create(c.name) : fs_.open(c.name, Access::Read);
+    EXPECT_EQ(outcome.error, c.error) << c.name;
+    EXPECT_FALSE(outcome.critical) << c.name;
+    EXPECT_EQ(fs_.extended_error(), c.error) << c.name;
+  }
+  // Opening never creates.
+  EXPECT_EQ(fs_.open(dos("MISSING.TXT"), Access::Write).error, dos_error::file_not_found);
+  EXPECT_FALSE(exists("missing.txt"));
+}
+
+TEST_F(HostFsDiskTest, RefusedPermissionIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  put("locked.txt", "x");
+  ASSERT_EQ(chmod(host("locked.txt").c_str(), 0), 0);
+  EXPECT_EQ(fs_.open(dos("LOCKED.TXT"), Access::Read).error, dos_error::access_denied);
+  EXPECT_EQ(fs_.create(dos("LOCKED.TXT")).error, dos_error::access_denied);
+  EXPECT_EQ(fs_.extended_error(), dos_error::access_denied);
+}
+
+TEST_F(HostFsDiskTest, HandlesAreNumberedFromFiveLowestFree) {
+  put("a.txt", "a");
+  uint16_t first = open_ok("A.TXT", Access::Read);
+  uint16_t second = open_ok("A.TXT", Access::Read);
+  uint16_t third = open_ok("A.TXT", Access::Read);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(second, 6);
+  EXPECT_EQ(third, 7);
+  EXPECT_TRUE(fs_.close(second).ok());
+  EXPECT_EQ(open_ok("A.TXT", Access::Read), 6);
+  EXPECT_EQ(fs_.close(second + 10).error, dos_error::invalid_handle);
+  EXPECT_EQ(fs_.extended_error(), dos_error::invalid_handle);
+}
+
+TEST_F(HostFsDiskTest, AccessOfTheOpenIsKept) {
+  put("a.txt", "abc");
+  uint16_t reader = open_ok("A.TXT", Access::Read);
+  uint16_t writer = open_ok("A.TXT", Access::Write);
+  EXPECT_EQ(fs_.write(reader, bytes_of("x")).error, dos_error::access_denied);
+  std::vector<uint8_t> buffer(4);
+  EXPECT_EQ(fs_.read(writer, buffer).error, dos_error::access_denied);
+  EXPECT_EQ(contents("a.txt"), "abc");
+}
+
+TEST_F(HostFsDiskTest, WritingNothingCutsTheFileAtThePosition) {
+  put("cut.txt", "0123456789");
+  uint16_t handle = open_ok("CUT.TXT", Access::ReadWrite);
+  EXPECT_EQ(fs_.seek(handle, 4, SeekFrom::Start).value, 4u);
+  DosResult cut = fs_.write(handle, {});
+  EXPECT_TRUE(cut.ok());
+  EXPECT_EQ(cut.value, 0u);
+  EXPECT_EQ(contents("cut.txt"), "0123");
+  EXPECT_EQ(fs_.seek(handle, 0, SeekFrom::End).value, 4u);
+}
+
+TEST_F(HostFsDiskTest, SeekFromEachOrigin) {
+  put("s.txt", "0123456789");
+  uint16_t handle = open_ok("S.TXT", Access::Read);
+  EXPECT_EQ(fs_.seek(handle, -3, SeekFrom::End).value, 7u);
+  EXPECT_EQ(read_some(handle, 2), "78");
+  EXPECT_EQ(fs_.seek(handle, -5, SeekFrom::Current).value, 4u);
+  EXPECT_EQ(read_some(handle, 1), "4");
+  EXPECT_EQ(fs_.seek(handle, 20, SeekFrom::Start).value, 20u);
+  EXPECT_EQ(read_some(handle, 4), "");
+  EXPECT_EQ(fs_.seek(handle, -1, SeekFrom::Start).error, dos_error::invalid_function);
+}
+
+TEST_F(HostFsDiskTest, ReadAheadFollowsWritesThroughAnyHandle) {
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) expected.push_back(static_cast<char>('a' + i % 23));
+  put("big.txt", expected);
+  uint16_t reader = open_ok("BIG.TXT", Access::Read);
+  uint16_t writer = open_ok("BIG.TXT", Access::Write);
+
+  EXPECT_EQ(read_some(reader, 512), expected.substr(0, 512));
+  ASSERT_EQ(fs_.seek(writer, 1000, SeekFrom::Start).value, 1000u);
+  ASSERT_EQ(fs_.write(writer, bytes_of("XYZ")).value, 3u);
+  expected.replace(1000, 3, "XYZ");
+  EXPECT_EQ(read_some(reader, 1024), expected.substr(512, 1024));
+
+  // Small reads across the ends of read-ahead blocks, then one large read.
+  std::string seen = expected.substr(0, 1536);
+  while (seen.size() < 150000) seen += read_some(reader, 512);
+  seen += read_some(reader, 100000);
+  EXPECT_EQ(seen, expected);
+
+  // The file grows through the other handle: the reader sees the new end.
+  ASSERT_EQ(fs_.seek(writer, 0, SeekFrom::End).value, 200000u);
+  ASSERT_EQ(fs_.write(writer, bytes_of("tail")).value, 4u);
+  EXPECT_EQ(read_some(reader, 512), "tail");
+}
+
+TEST_F(HostFsDiskTest, DiskFilesAreNotDevices) {
+  put("d.txt", "d");
+  uint16_t handle = open_ok("D.TXT", Access::Read);
+  EXPECT_EQ(fs_.device_info(handle).value, 0u);
+  EXPECT_EQ(fs_.set_raw_mode(handle).error, dos_error::invalid_function);
+}
+
+TEST_F(HostFsDiskTest, NulSwallowsWritesAndReadsEmptyInAnyDirectory) {
+  put("nul.txt", "a host file under a device name");
+  for (const char* name : {"NUL", "NUL.TXT", "nul.dat"}) {
+    DosResult opened = fs_.open(dos(name), Access::ReadWrite);
+    ASSERT_TRUE(opened.ok()) << name;
+    uint16_t handle = static_cast<uint16_t>(opened.value);
+    EXPECT_EQ(read_some(handle, 10), "");
+    EXPECT_EQ(fs_.write(handle, bytes_of("gone")).value, 4u);
+    EXPECT_EQ(fs_.device_info(handle).value, device_bits::char_device | device_bits::null_device);
+    EXPECT_TRUE(fs_.set_raw_mode(handle).ok());
+    EXPECT_EQ(fs_.device_info(handle).value,
+              device_bits::char_device | device_bits::null_device | device_bits::raw_mode);
+    EXPECT_TRUE(fs_.close(handle).ok());
+  }
+  EXPECT_TRUE(fs_.create(dos("NUL.TXT")).ok());
+  EXPECT_EQ(contents("nul.txt"), "a host file under a device name");
+  // The directory on the way must still exist.
+  EXPECT_EQ(fs_.open(dos("NODIR\\NUL"), Access::Read).error, dos_error::path_not_found);
+}
+
+TEST_F(HostFsDiskTest, ConIsTheConsoleDevice) {
+  con_.keys = {'h', 'i'};
+  uint16_t handle = open_ok("CON", Access::ReadWrite);
+  EXPECT_EQ(read_some(handle, 1), "h");
+  EXPECT_EQ(read_some(handle, 5), "i");  // no more keys
+  EXPECT_EQ(fs_.write(handle, bytes_of("shown")).value, 5u);
+  EXPECT_EQ(con_.shown, "shown");
+  EXPECT_EQ(fs_.device_info(handle).value,
+            device_bits::char_device | device_bits::console_input | device_bits::console_output);
+}
+
+TEST_F(HostFsDiskTest, AuxAndPrnOpenButNeverAnswer) {
+  for (const char* name : {"AUX", "PRN.TXT"}) {
+    uint16_t handle = open_ok(name, Access::ReadWrite);
+    std::vector<uint8_t> buffer(4);
+    for (DosResult outcome : {fs_.read(handle, buffer), fs_.write(handle, bytes_of("x"))}) {
+      ASSERT_TRUE(outcome.critical) << name;
+      EXPECT_EQ(outcome.critical->code, critical_code::not_ready);
+      EXPECT_TRUE(outcome.critical->char_device);
+      EXPECT_EQ(fs_.extended_error(), 21);  // "drive not ready"
+    }
+    EXPECT_EQ(fs_.device_info(handle).value, device_bits::char_device);
+    EXPECT_TRUE(fs_.close(handle).ok());
+  }
+}
+
+TEST_F(HostFsDiskTest, HostDevicesAndFifosAreCharacterDevices) {
+  DosResult null_device = fs_.open("C:\\DEV\\NULL", Access::ReadWrite);
+  ASSERT_TRUE(null_device.ok());
+  uint16_t handle = static_cast<uint16_t>(null_device.value);
+  EXPECT_EQ(fs_.device_info(handle).value, device_bits::char_device);
+  EXPECT_TRUE(fs_.set_raw_mode(handle).ok());
+  EXPECT_EQ(fs_.write(handle, bytes_of("abc")).value, 3u);
+
+  // A full medium takes fewer bytes than asked: no error.
+  DosResult full = fs_.open("C:/DEV/FULL", Access::Write);
+  ASSERT_TRUE(full.ok());
+  DosResult put = fs_.write(static_cast<uint16_t>(full.value), bytes_of("abc"));
+  EXPECT_TRUE(put.ok());
+  EXPECT_EQ(put.value, 0u);
+
+  // A FIFO without a writer opens at once and reads as ended.
+  ASSERT_EQ(mkfifo(host("pipe").c_str(), 0666), 0);
+  handle = open_ok("PIPE", Access::Read);
+  EXPECT_EQ(fs_.device_info(handle).value, device_bits::char_device);
+  EXPECT_EQ(read_some(handle, 10), "");
+}
+
+}  // namespace
+}  // namespace mirdax::platform::host

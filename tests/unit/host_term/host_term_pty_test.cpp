@@ -1,0 +1,338 @@
+// The host terminal on a real (pseudo-)terminal: raw mode and its undoing,
+// keys as the terminal sends them, drawing as a terminal sees it, and the
+// signals that must not leave the terminal in raw mode.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/term/host_terminal.h"
+#include "tests/unit/host_term/host_term_replay.h"
+
+namespace mirdax::platform::host {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReplayTerminal;
+
+constexpr int columns = 30;
+constexpr int rows = 8;
+constexpr const char* term = "xterm-256color";
+
+class PseudoTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_name_ = ptsname(master_);
+    slave_ = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave_, 0);
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &original_), 0);
+  }
+  void TearDown() override {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  // What the program sent to the terminal so far.
+  std::string output() {
+    std::string text;
+    char buffer[4096];
+    int wait_ms = 300;  // the first bytes may still be on their way
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, wait_ms) <= 0) break;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+      wait_ms = 20;
+    }
+    return text;
+  }
+
+  // Typing on the terminal; returns once the bytes can be read.
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    pollfd p{slave_, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+  }
+
+  termios settings() {
+    termios now{};
+    EXPECT_EQ(tcgetattr(slave_, &now), 0);
+    return now;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slave_name_;
+  termios original_{};
+};
+
+bool is_raw(const termios& t) {
+  return !(t.c_lflag & (ECHO | ICANON | ISIG)) && !(t.c_iflag & (IXON | ICRNL));
+}
+
+TEST_F(PseudoTerminal, RawModeForTheRunAndTheOldSettingsAfter) {
+  ASSERT_FALSE(is_raw(original_));
+  {
+    HostTerminal terminal(slave_, term, true);
+    EXPECT_TRUE(terminal.has_terminal());
+    termios during = settings();
+    EXPECT_TRUE(is_raw(during));
+    EXPECT_EQ(during.c_cc[VMIN], 1);
+    EXPECT_EQ(terminal.video_mode().columns, columns);
+    EXPECT_EQ(terminal.video_mode().rows, rows);
+  }
+  termios after = settings();
+  EXPECT_EQ(after.c_lflag, original_.c_lflag);
+  EXPECT_EQ(after.c_iflag, original_.c_iflag);
+  EXPECT_EQ(after.c_oflag, original_.c_oflag);
+}
+
+TEST_F(PseudoTerminal, KeysAsTheTerminalSendsThem) {
+  HostTerminal terminal(slave_, term, true);
+  EXPECT_EQ(terminal.peek_key(true), std::nullopt);
+  type("\x1b[Aa\x03\x7f\r\x1b[1;5D\x1bOH\x1b[24~");
+  const Key expected[] = {{0xE0, 72}, {'a', 30},   {3, 46},    {8, 14},
+                          {13, 28},   {0xE0, 115}, {0xE0, 71}, {0, 134}};
+  for (const Key& key : expected) EXPECT_EQ(terminal.read_key(true), key);
+
+  type("\x1b[B");
+  EXPECT_EQ(terminal.read_key(false), (Key{0, 80}));
+
+  // Peeking shows the key without taking it.
+  type("x");
+  EXPECT_EQ(terminal.peek_key(true), (Key{'x', 45}));
+  EXPECT_EQ(terminal.peek_key(true), (Key{'x', 45}));
+  EXPECT_EQ(terminal.read_key(true), (Key{'x', 45}));
+  EXPECT_EQ(terminal.peek_key(true), std::nullopt);
+}
+
+TEST_F(PseudoTerminal, LoneEscapeIsTheEscKey) {
+  HostTerminal terminal(slave_, term, true);
+  type("\x1b");
+  EXPECT_EQ(terminal.read_key(true), (Key{27, 1}));
+  type("\x1b");
+  EXPECT_EQ(terminal.peek_key(true), (Key{27, 1}));
+  EXPECT_EQ(terminal.read_key(true), (Key{27, 1}));
+}
+
+TEST_F(PseudoTerminal, Utf8TypingOfAGlyph) {
+  HostTerminal terminal(slave_, term, true);
+  type("\xc3\xa9");
+  EXPECT_EQ(terminal.read_key(true), (Key{0x82, 0}));
+}
+
+TEST_F(PseudoTerminal, FlushingTheTypeAhead) {
+  HostTerminal terminal(slave_, term, true);
+  type("abc");
+  EXPECT_EQ(terminal.peek_key(true), (Key{'a', 30}));  // decoded, queued
+  type("def");                                         // still in the terminal
+  terminal.flush_typeahead();
+  EXPECT_EQ(terminal.peek_key(true), std::nullopt);
+}
+
+TEST_F(PseudoTerminal, SigintWakesAWaitingReadAsCtrlBreak) {
+  HostTerminal terminal(slave_, term, true);
+  pid_t self = getpid();
+  std::thread sender([self] {
+    std::this_thread::sleep_for(50ms);
+    kill(self, SIGINT);
+  });
+  EXPECT_EQ(terminal.read_key(true), (Key{0, 0}));
+  sender.join();
+}
+
+TEST_F(PseudoTerminal, TheTerminalShowsTheScreen) {
+  ReplayTerminal shown(columns, rows, true, true);
+  {
+    HostTerminal terminal(slave_, term, true);
+    std::vector<uint8_t> text = {'H', 'e', 'l', 'l', 'o', ' ', 1, 0xCD};
+    terminal.write_run(1, 2, text, 7);
+    terminal.write_cell(rows - 1, columns - 1, 'Z', 7);  // the bottom-right cell
+    terminal.set_cursor(5, 3);
+    terminal.set_cursor_shape(CursorShape::Hidden);
+    terminal.present();
+    shown.feed(output());
+    EXPECT_EQ(shown.row_text(1), "  Hello \xe2\x98\xba\xe2\x95\x90" + std::string(20, ' '));
+    EXPECT_EQ(shown.glyph(rows - 1, columns - 1), "Z");
+    EXPECT_EQ(shown.scrolls, 0);
+    EXPECT_EQ(shown.row, 5);
+    EXPECT_EQ(shown.column, 3);
+    EXPECT_FALSE(shown.cursor_visible);
+
+    terminal.teletype(7);
+    terminal.present();
+    std::string bell = output();
+    EXPECT_NE(bell.find('\a'), std::string::npos);
+
+    // Output long after the last drawing is drawn without waiting for a
+    // read or an explicit present.
+    std::this_thread::sleep_for(100ms);
+    terminal.write_cell(2, 0, '#', 7);
+    shown.feed(output());
+    EXPECT_EQ(shown.glyph(2, 0), "#");
+
+    terminal.write_cell(3, 0, '$', 7);  // pending when the terminal ends
+  }
+  std::string leaving = output();
+  shown.feed(leaving);
+  EXPECT_TRUE(shown.unknown.empty()) << shown.unknown.front();
+  EXPECT_EQ(shown.glyph(3, 0), "$");
+  EXPECT_TRUE(shown.cursor_visible);
+  EXPECT_EQ(shown.row, 5);
+  EXPECT_EQ(shown.column, 3);
+  EXPECT_NE(leaving.find("\x1b[m"), std::string::npos);  // attributes reset
+}
+
+// Runs `child` in a forked process that holds a host terminal on the
+// pseudo-terminal; the parent gets control once it is set up.
+class ChildWithTerminal : public PseudoTerminal {
+ protected:
+  template <typename Body>
+  void start(Body child) {
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      // A process group of its own, whose parent stands outside it in the
+      // same session: the kernel discards a stop signal sent to a group that
+      // has no such parent (an orphaned group, as under some test runners).
+      setpgid(0, 0);
+      close(ready[0]);
+      close(go[1]);
+      {
+        HostTerminal terminal(slave_, term, true);
+        terminal.write_run(0, 0, std::vector<uint8_t>{'c', 'h', 'i', 'l', 'd'}, 7);
+        terminal.present();
+        char signal_byte = 'r';
+        if (write(ready[1], &signal_byte, 1) != 1) _exit(3);
+        if (read(go[0], &signal_byte, 1) != 1) _exit(4);
+        child(terminal);
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char signal_byte = 0;
+    ASSERT_EQ(read(ready[0], &signal_byte, 1), 1);
+    close(ready[0]);
+    output();
+    ASSERT_TRUE(is_raw(settings()));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+  }
+  int wait_child(int options = 0) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid_, &status, options), pid_);
+    return status;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    PseudoTerminal::TearDown();
+  }
+  pid_t pid_ = -1;
+};
+
+TEST_F(ChildWithTerminal, EndingSignalsRestoreTheTerminalFirst) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    start([](HostTerminal&) {
+      for (;;) pause();
+    });
+    kill(pid_, sig);
+    int status = wait_child();
+    pid_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    EXPECT_FALSE(is_raw(settings())) << sig;
+    std::string reset = output();
+    EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
+    EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
+  }
+}
+
+TEST_F(ChildWithTerminal, AFaultRestoresTheTerminalAndStillEndsTheProgram) {
+  start([](HostTerminal&) {
+    // A write to a page that may not be written: a real fault of the processor.
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+  });
+  int status = wait_child();
+  pid_ = -1;
+  // Killed by the fault, or ended by a sanitizer's report of it.
+  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+  EXPECT_FALSE(is_raw(settings()));
+}
+
+TEST_F(ChildWithTerminal, StopAndContinue) {
+  start([](HostTerminal& terminal) {
+    for (;;) terminal.read_key(true);
+  });
+  kill(pid_, SIGTSTP);
+  int status = wait_child(WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_FALSE(is_raw(settings()));
+  output();
+  kill(pid_, SIGCONT);
+  // Continued, it takes the terminal over again and draws the whole screen.
+  ReplayTerminal shown(columns, rows, true, true);
+  for (int tries = 0; tries < 50 && shown.glyph(0, 0) != "c"; ++tries) shown.feed(output());
+  EXPECT_EQ(shown.row_text(0).substr(0, 5), "child");
+  EXPECT_TRUE(is_raw(settings()));
+}
+
+// The default constructor, in a process of its own session: first without
+// a controlling terminal, then with the pseudo-terminal as its own.
+TEST_F(PseudoTerminal, ControllingTerminalOrNone) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    int code = 0;
+    {
+      HostTerminal none;
+      if (none.has_terminal()) code |= 1;
+      if (!(none.read_key(true) == Key{0, 0})) code |= 2;
+      if (none.video_mode().columns != 80 || none.video_mode().rows != 25) code |= 4;
+    }
+    int tty = open(slave_name_.c_str(), O_RDWR);  // becomes the controlling terminal
+    setenv("TERM", "linux", 1);
+    {
+      HostTerminal own;
+      if (!own.has_terminal()) code |= 8;
+      if (own.video_mode().columns != columns || own.video_mode().rows != rows) code |= 16;
+    }
+    close(tty);
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace mirdax::platform::host
