@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/strings/byte_string.h"
+#include "runtime/strings/strings.h"
 
 namespace mirdax::search {
 

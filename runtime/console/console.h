@@ -1,5 +1,6 @@
-// The console dialogue: the text screen, prompts with their line editor, and
-// the lines the tool shows.
+// The console dialogue: the text screen and its model, prompts with their
+// line editor and its key table, the parsing of replies, redirected standard
+// input and output, and the lines the tool shows.
 #pragma once
 
 #include "runtime/errors/call_site.h"

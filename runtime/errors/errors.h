@@ -1,4 +1,5 @@
-// The single failure path and the orderly end. Neither call returns: each
+// Errors and endings: the single failure path, the message texts, the
+// report's location, and the orderly ends. Neither call returns: each
 // unwinds to the program's entry, which writes the report, closes every file
 // and ends the program.
 #pragma once

@@ -1,4 +1,6 @@
-// Sequential text files: lines that end in CR LF, byte 26 ending the text.
+// Sequential text files: the channels of open files with their 512-byte
+// blocks, opening in the three modes, lines that end in CR LF on writing and
+// at CR on reading, byte 26 ending the text, devices, closing.
 // Every failure raises its RunError; nothing returns an error code.
 #pragma once
 

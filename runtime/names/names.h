@@ -1,5 +1,6 @@
-// File name resolution: a name becomes a device, or a full name with drive,
-// path from the root, upper case and short components.
+// File name resolution: a name the tool gives becomes a device, or a full
+// name with drive, path from the root, upper case and short 8.3 components,
+// before it reaches the system.
 #pragma once
 
 #include <string>

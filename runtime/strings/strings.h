@@ -1,6 +1,8 @@
-// The string operations the tool applies to its values. Each releases the
-// arguments that are results once it has used them; constants and variables
-// are never released. Failures raise their RunError.
+// Strings: ByteString values, the fixed string store that holds them (and
+// shares its data area with the blocks of open files), and the operations the
+// tool applies to its values. Each operation releases the arguments that are
+// results once it has used them; constants and variables are never released.
+// Failures raise their RunError.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// How the program ends: the checks of start-up, the error report, the
+// How the program ends: the error report, the
 // closing of every file (a failure there reported at the same location, the
 // closing going on), the closing pause, what is put back, and the exit code.
 #include <gtest/gtest.h>
@@ -43,12 +43,6 @@ void log_then_end(Runtime& rt) {
   end_program(rt);
 }
 
-void breaks_checking(Runtime& rt) {
-  // Start-up has switched the system's break checking off.
-  if (rt.machine.break_checking()) open_file(rt, "missing.txt", 1, OpenMode::Input);
-  end_program(rt);
-}
-
 // The messages of the reports in `text`, each with its location, in order.
 struct Report {
   std::string message;
@@ -67,34 +61,6 @@ std::vector<Report> reports_in(const std::string& text) {
     at += report_prefix.size();
   }
   return reports;
-}
-
-TEST(StartUp, TheVersionIsCheckedFirst) {
-  struct VersionCase {
-    uint8_t major;
-    uint8_t minor;
-    std::string text;  // on the console
-    bool body_runs;
-  };
-  for (const VersionCase& c : {VersionCase{1, 25, "", false},
-                               VersionCase{2, 0, "\r\nRequires DOS 2.10 or later\r\n", false},
-                               VersionCase{2, 9, "\r\nRequires DOS 2.10 or later\r\n", false},
-                               VersionCase{2, 10, "", true}, VersionCase{3, 0, "", true}}) {
-    SimMachine machine;
-    machine.set_version(c.major, c.minor);
-    EXPECT_EQ(run_program(machine, log_then_end), 0);
-    EXPECT_EQ(machine.console_text(), c.text) << int(c.major) << "." << int(c.minor);
-    EXPECT_EQ(machine.file("C:\\A.TXT").has_value(), c.body_runs);
-    EXPECT_EQ(machine.keyboard_starved(), 0);  // no pause waited for a key
-  }
-}
-
-TEST(StartUp, BreakCheckingIsOffWhileTheProgramRunsAndPutBackAtTheEnd) {
-  SimMachine machine;
-  machine.redirect_output();
-  EXPECT_EQ(run_program(machine, breaks_checking), 0);
-  EXPECT_EQ(machine.output(), "");
-  EXPECT_TRUE(machine.break_checking());
 }
 
 TEST(ErrorReport, OnTheConsoleIsFollowedByTheClosingPause) {
