@@ -39,7 +39,8 @@ struct KeyRule {
 };
 
 // The rule of a key from the keyboard service. `enhanced`: the enhanced
-// functions read it, which give 224 (and 240) as the prefix of an extra key.
+// functions read it, which give 224 (and 240) as the prefix of an extra key
+// when a scan code comes with it; without one the byte is a character.
 KeyRule rule_for_key(platform::Key key, bool enhanced);
 // The rule of a byte from redirected standard input: the meaning the same
 // byte has when it is typed.

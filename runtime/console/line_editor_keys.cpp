@@ -111,10 +111,12 @@ KeyRule rule_for_key(platform::Key key, bool enhanced) {
     if (key.scan_code == 0) return keep(A::Break);
     return extended_rules[key.scan_code];
   }
-  if (enhanced && (key.char_code == enhanced_prefix || key.char_code == enhanced_prefix_other)) {
-    // The prefix of an extra key of the enhanced keyboard; the same bytes
-    // typed with Alt and the number pad are lost.
-    return key.scan_code == 0 ? keep(A::Nothing) : extended_rules[key.scan_code];
+  if (enhanced && (key.char_code == enhanced_prefix || key.char_code == enhanced_prefix_other) &&
+      key.scan_code != 0) {
+    // The prefix of an extra key of the enhanced keyboard. Without a scan
+    // code the byte was typed as a character (alpha and the identity sign,
+    // by Alt and the number pad or from a terminal) and goes in as such.
+    return extended_rules[key.scan_code];
   }
   if (key.char_code < 32) return control_rules[key.char_code];
   return keep(A::Type);

@@ -33,15 +33,13 @@ std::string glyph_text(uint8_t byte, bool utf8) {
 }  // namespace
 
 ScreenPainter::ScreenPainter(TerminalStrings strings, bool utf8, VideoMode mode)
-    : strings_(std::move(strings)),
-      mode_(mode),
-      last_cell_(choose_last_cell(strings_, mode)),
-      shown_(static_cast<size_t>(mode.columns) * static_cast<size_t>(mode.rows)) {
+    : strings_(std::move(strings)), mode_(mode), window_(mode), view_(mode) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_text(static_cast<uint8_t>(b), utf8);
+  resize(mode);
 }
 
 Cell& ScreenPainter::shown(int row, int column) {
-  return shown_[static_cast<size_t>(row) * static_cast<size_t>(mode_.columns) +
+  return shown_[static_cast<size_t>(row) * static_cast<size_t>(view_.columns) +
                 static_cast<size_t>(column)];
 }
 
@@ -49,14 +47,32 @@ void ScreenPainter::forget() {
   fresh_ = true;
 }
 
+void ScreenPainter::resize(VideoMode window) {
+  window_ = {std::max(window.columns, 1), std::max(window.rows, 1)};
+  view_ = {std::min(mode_.columns, window_.columns), std::min(mode_.rows, window_.rows)};
+  last_cell_ = choose_last_cell(strings_, window_);
+  shown_.assign(static_cast<size_t>(view_.columns) * static_cast<size_t>(view_.rows), Cell{});
+  fresh_ = true;
+}
+
 std::string ScreenPainter::leaving() const {
-  return strings_.normal + strings_.show_cursor;
+  return strings_.normal + strings_.show_cursor + strings_.own_cursor + strings_.keypad_off;
+}
+
+int ScreenPainter::top_of(const ScreenModel& model) const {
+  int row = std::clamp(model.cursor_row(), 0, mode_.rows - 1);
+  return row < window_.rows ? 0 : row - window_.rows + 1;
+}
+
+ScreenPainter::Position ScreenPainter::cursor_in_window(const ScreenModel& model) const {
+  int row = std::clamp(model.cursor_row(), 0, mode_.rows - 1) - top_of(model);
+  int column = std::clamp(model.cursor_column(), 0, view_.columns - 1);
+  return {row, column};
 }
 
 std::string ScreenPainter::cursor_home_of(const ScreenModel& model) const {
-  int row = std::clamp(model.cursor_row(), 0, mode_.rows - 1);
-  int column = std::clamp(model.cursor_column(), 0, mode_.columns - 1);
-  return cursor_to(strings_, row, column);
+  Position at = cursor_in_window(model);
+  return cursor_to(strings_, at.row, at.column);
 }
 
 void ScreenPainter::use_attribute(uint8_t attribute, std::string& out) {
@@ -87,8 +103,8 @@ void ScreenPainter::move_to(int row, int column, const ScreenModel& model, std::
 }
 
 void ScreenPainter::emit(int row, int column, const ScreenModel& model, std::string& out) {
-  const Cell& cell = model.cell(row, column);
-  if (row == mode_.rows - 1 && column == mode_.columns - 1) {
+  const Cell& cell = model.cell(top_ + row, column);
+  if (row == window_.rows - 1 && column == window_.columns - 1) {
     emit_last_cell(model, out);
   } else {
     use_attribute(cell.attribute, out);
@@ -96,14 +112,17 @@ void ScreenPainter::emit(int row, int column, const ScreenModel& model, std::str
     at_ = {row, column + 1};
   }
   shown(row, column) = cell;
-  // After the last column the terminal's cursor is in no reliable place.
-  if (column == mode_.columns - 1) at_ = {};
+  // After the window's last column the terminal's cursor is in no reliable
+  // place.
+  if (column == window_.columns - 1) at_ = {};
 }
 
+// Only reached when the view fills the window, so the window's corner is a
+// cell of the model.
 void ScreenPainter::emit_last_cell(const ScreenModel& model, std::string& out) {
-  int row = mode_.rows - 1;
-  int column = mode_.columns - 1;
-  const Cell& last = model.cell(row, column);
+  int row = window_.rows - 1;
+  int column = window_.columns - 1;
+  const Cell& last = model.cell(top_ + row, column);
   switch (last_cell_) {
     case LastCellMethod::Direct:
       use_attribute(last.attribute, out);
@@ -118,7 +137,7 @@ void ScreenPainter::emit_last_cell(const ScreenModel& model, std::string& out) {
     case LastCellMethod::InsertShift: {
       // Write the last cell one to the left, then insert the cell before it
       // there, which pushes the last one into the corner.
-      const Cell& before = model.cell(row, column - 1);
+      const Cell& before = model.cell(top_ + row, column - 1);
       out += cursor_to(strings_, row, column - 1);
       use_attribute(last.attribute, out);
       out += glyphs_[last.byte];
@@ -149,32 +168,37 @@ void ScreenPainter::set_shape(CursorShape shape, std::string& out) {
       break;
     case CursorShape::Underline:
       out += strings_.show_cursor;
+      out += strings_.underline_cursor;
       break;
     case CursorShape::LowerHalf:
-      // Some terminals' very-visible form only changes the cursor's look,
-      // so it follows the plain form that makes it visible.
+      // A terminal that cannot choose the cursor's look at least shows its
+      // very-visible form, which follows the plain form that makes it
+      // visible (some terminals' very-visible form only changes the look).
       out += strings_.show_cursor;
-      out += strings_.strong_cursor;
+      out += strings_.block_cursor.empty() ? strings_.strong_cursor : strings_.block_cursor;
       break;
   }
 }
 
 void ScreenPainter::paint(const ScreenModel& model, std::string& out) {
-  bool everything = fresh_;
+  int top = top_of(model);
+  bool everything = fresh_ || top != top_;
+  top_ = top;
   if (fresh_) {
     out += strings_.normal;
     attribute_ = normal_attribute;
+    out += strings_.keypad_on;
     out += strings_.clear;
     std::fill(shown_.begin(), shown_.end(), Cell{});
     at_ = {0, 0};
     shape_ = -1;
     fresh_ = false;
   }
-  for (int r = 0; r < mode_.rows; ++r) {
-    if (!everything && !model.row_changed(r)) continue;
-    for (int c = 0; c < mode_.columns; ++c) {
-      if (model.cell(r, c) == shown(r, c)) continue;
-      if (r == mode_.rows - 1 && c == mode_.columns - 1 &&
+  for (int r = 0; r < view_.rows; ++r) {
+    if (!everything && !model.row_changed(top_ + r)) continue;
+    for (int c = 0; c < view_.columns; ++c) {
+      if (model.cell(top_ + r, c) == shown(r, c)) continue;
+      if (r == window_.rows - 1 && c == window_.columns - 1 &&
           last_cell_ == LastCellMethod::InsertShift) {
         emit(r, c, model, out);  // places the cursor itself
         continue;
@@ -183,11 +207,10 @@ void ScreenPainter::paint(const ScreenModel& model, std::string& out) {
       emit(r, c, model, out);
     }
   }
-  int row = std::clamp(model.cursor_row(), 0, mode_.rows - 1);
-  int column = std::clamp(model.cursor_column(), 0, mode_.columns - 1);
-  if (at_.row != row || at_.column != column) {
-    out += cursor_to(strings_, row, column);
-    at_ = {row, column};
+  Position cursor = cursor_in_window(model);
+  if (at_.row != cursor.row || at_.column != cursor.column) {
+    out += cursor_to(strings_, cursor.row, cursor.column);
+    at_ = cursor;
   }
   set_shape(model.cursor_shape(), out);
 }

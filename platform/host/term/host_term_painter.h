@@ -1,6 +1,12 @@
 // Draws the screen model into a terminal: it remembers what the terminal
 // shows and sends only the cells that differ, then places the cursor and
 // sets its shape. The first drawing clears the terminal and starts afresh.
+//
+// The terminal's window may be smaller than the model (it was made smaller
+// after start-up). It then shows the model's top rows while the cursor is
+// among them, else the rows that end at the cursor's row; columns past its
+// right edge are left out. Every cell is placed by cursor addressing, so
+// the terminal's own wrapping and scrolling never move one.
 #pragma once
 
 #include <array>
@@ -29,7 +35,11 @@ class ScreenPainter {
   // The terminal's contents are unknown (it was used by someone else): the
   // next paint clears it and draws everything.
   void forget();
-  // Attributes back to normal and the cursor visible, for leaving.
+  // The terminal's window has a new size: the next paint clears it and
+  // draws into it what fits.
+  void resize(VideoMode window);
+  // Attributes back to normal, the cursor visible in the terminal's own
+  // style, keypad-transmit mode off: for leaving, and for a stop.
   std::string leaving() const;
   // Where the cursor is put for the model, as a string to send.
   std::string cursor_home_of(const ScreenModel& model) const;
@@ -42,7 +52,10 @@ class ScreenPainter {
     int row = -1;  // -1: unknown
     int column = -1;
   };
+  // Positions are in the window; model row = window row + top.
   Cell& shown(int row, int column);
+  int top_of(const ScreenModel& model) const;
+  Position cursor_in_window(const ScreenModel& model) const;
   void move_to(int row, int column, const ScreenModel& model, std::string& out);
   void use_attribute(uint8_t attribute, std::string& out);
   void emit(int row, int column, const ScreenModel& model, std::string& out);
@@ -51,10 +64,13 @@ class ScreenPainter {
 
   TerminalStrings strings_;
   VideoMode mode_;
-  LastCellMethod last_cell_;
+  VideoMode window_;  // the terminal's window
+  VideoMode view_;    // the part of the model it shows: the smaller of the two
+  LastCellMethod last_cell_ = LastCellMethod::Direct;
   std::array<std::string, 256> glyphs_;
   std::vector<Cell> shown_;
   bool fresh_ = true;   // nothing drawn yet: clear first
+  int top_ = 0;         // the model row on the window's top row
   Position at_;         // the terminal's cursor
   int attribute_ = -1;  // the terminal's attribute, -1 unknown
   int shape_ = -1;      // the terminal's cursor shape, -1 unknown

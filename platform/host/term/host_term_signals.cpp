@@ -15,8 +15,8 @@ namespace {
 // Signals that end the program: the terminal is restored before they act.
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 // Every signal whose handling is replaced, so that it can be put back.
-constexpr int handled_signals[] = {SIGINT,  SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP,
-                                   SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
+constexpr int handled_signals[] = {SIGINT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTERM,
+                                   SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,   SIGFPE};
 
 constexpr size_t reset_room = 256;
 constexpr size_t home_room = 64;
@@ -49,6 +49,7 @@ std::atomic<bool> exit_hook_registered{false};
 
 constexpr char break_event = 'B';
 constexpr char resume_event = 'C';
+constexpr char resize_event = 'W';
 
 void write_fully(int fd, const char* bytes, size_t count) {
   while (count > 0) {
@@ -118,6 +119,12 @@ void on_stop(int) {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(SIGTSTP);  // the program stops here; on SIGCONT it goes on
   sigaction(SIGTSTP, &state.stop_action, nullptr);
+  errno = saved;
+}
+
+void on_resize(int) {
+  int saved = errno;
+  report(resize_event);
   errno = saved;
 }
 
@@ -200,6 +207,7 @@ void TerminalSignals::guard(int fd, const termios& cooked, const termios& raw,
     replace(SIGTSTP, state.stop_action, true);
   }
   if (!state.replaced[SIGCONT]) replace(SIGCONT, simple_action(on_continue), false);
+  if (!state.replaced[SIGWINCH]) replace(SIGWINCH, simple_action(on_resize), false);
   bool registered = false;
   if (exit_hook_registered.compare_exchange_strong(registered, true)) std::atexit(restore_at_exit);
 }
@@ -220,7 +228,7 @@ void TerminalSignals::unguard() {
     if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
     state.replaced[sig] = false;
   }
-  for (int sig : {SIGTSTP, SIGCONT}) {
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) {
     if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
     state.replaced[sig] = false;
   }
@@ -241,6 +249,7 @@ SignalEvents TerminalSignals::take_events() {
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] == break_event) ++events.breaks;
       if (buffer[i] == resume_event) events.resumed = true;
+      if (buffer[i] == resize_event) events.resized = true;
     }
   }
   return events;

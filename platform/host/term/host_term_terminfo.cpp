@@ -75,6 +75,24 @@ std::vector<KeySequence> key_sequences() {
   return sequences;
 }
 
+// The cursor styles of the DECSCUSR control (terminfo's extended Ss and
+// Se), or else the Linux console's cursor sizes (2 underline, 4 lower half,
+// 0 its default).
+void cursor_looks(TerminalStrings& s, const std::string& name) {
+  constexpr int steady_block = 2;
+  constexpr int steady_underline = 4;
+  std::string style = text_of("Ss");
+  if (!style.empty()) {
+    s.underline_cursor = parameterised(style, steady_underline);
+    s.block_cursor = parameterised(style, steady_block);
+    s.own_cursor = text_of("Se");
+  } else if (name.starts_with("linux")) {
+    s.underline_cursor = "\x1b[?2c";
+    s.block_cursor = "\x1b[?4c";
+    s.own_cursor = "\x1b[?0c";
+  }
+}
+
 TerminalStrings output_strings() {
   TerminalStrings s;
   s.move_cursor = text_of("cup");
@@ -93,6 +111,8 @@ TerminalStrings output_strings() {
   s.show_cursor = text_of("cnorm");
   s.hide_cursor = text_of("civis");
   s.strong_cursor = text_of("cvvis");
+  s.keypad_on = text_of("smkx");
+  s.keypad_off = text_of("rmkx");
   s.ring = text_of("bel");
   s.margins_off = text_of("rmam");
   s.margins_on = text_of("smam");
@@ -131,6 +151,7 @@ std::optional<TerminalDescription> load_terminal(const std::string& name, int fd
   }
   TerminalDescription d;
   d.strings = output_strings();
+  cursor_looks(d.strings, name);
   d.sequences = key_sequences();
   d.width = number_of("cols");
   d.height = number_of("lines");

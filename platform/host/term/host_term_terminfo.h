@@ -25,6 +25,16 @@ struct TerminalStrings {
   std::string show_cursor;
   std::string hide_cursor;
   std::string strong_cursor;
+  // The cursor's look: a steady underline and a steady block (or the
+  // Linux console's underline and lower half), and the terminal's own look
+  // back again. Empty where the terminal has no way to choose it.
+  std::string underline_cursor;
+  std::string block_cursor;
+  std::string own_cursor;
+  // Keypad-transmit mode on and off: only in it do some terminals send the
+  // key strings that their entry lists.
+  std::string keypad_on;
+  std::string keypad_off;
   std::string ring;
   std::string margins_off;  // automatic margins off / on again
   std::string margins_on;

@@ -39,6 +39,16 @@ termios raw_settings(const termios& cooked) {
   return raw;
 }
 
+bool enter_becomes_line_feed(const termios& cooked) {
+  return (cooked.c_iflag & ICRNL) && !(cooked.c_iflag & (IGNCR | INLCR));
+}
+
+size_t bytes_waiting(int fd) {
+  int count = 0;
+  if (ioctl(fd, FIONREAD, &count) != 0 || count < 0) return 0;
+  return static_cast<size_t>(count);
+}
+
 VideoMode terminal_size(int fd, VideoMode fallback) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {

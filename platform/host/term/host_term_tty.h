@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 #include "platform/machine.h"
@@ -16,6 +17,12 @@ int open_controlling_terminal();
 // keys (Ctrl-C is a byte), no flow control (Ctrl-S and Ctrl-Q are keys), CR
 // kept as CR, one byte at a time.
 termios raw_settings(const termios& cooked);
+
+// Whether the settings `cooked` turn a typed CR into LF (and leave LF be).
+bool enter_becomes_line_feed(const termios& cooked);
+
+// The number of bytes waiting to be read from `fd`.
+size_t bytes_waiting(int fd);
 
 // The terminal's size, or `fallback` when it does not report one.
 VideoMode terminal_size(int fd, VideoMode fallback);

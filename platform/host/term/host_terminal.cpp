@@ -65,6 +65,9 @@ void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
   raw_ = raw_settings(cooked_);
   signals_.guard(fd, cooked_, raw_, std::string(1, cancel_sequence) + painter_->leaving());
   raw_mode_ = tcsetattr(fd, TCSANOW, &raw_) == 0;
+  // What was typed before this moment went through the normal mode, which
+  // may have turned Enter into a line feed.
+  if (raw_mode_ && enter_becomes_line_feed(cooked_)) typed_before_raw_ = bytes_waiting(fd);
   terminal_ = true;
   output_ok_ = true;
   input_ok_ = true;
@@ -165,12 +168,16 @@ void HostTerminal::send() {
 bool HostTerminal::take_signal_events() {
   SignalEvents events = signals_.take_events();
   for (int i = 0; i < events.breaks; ++i) keys_.push_back(keys::ctrl_break);
-  if (events.resumed && painter_) {
+  if (!painter_) return false;
+  if (events.resized) {
+    // The screen keeps its size; the window shows what fits of it.
+    painter_->resize(terminal_size(fd_, screen_.mode()));
+  }
+  if (events.resumed) {
     // Someone else used the terminal while the program was stopped.
     painter_->forget();
-    return true;
   }
-  return false;
+  return events.resized || events.resumed;
 }
 
 void HostTerminal::read_available() {
@@ -190,6 +197,9 @@ void HostTerminal::read_available() {
       input_ok_ = false;
       return;
     }
+    size_t translated = std::min(static_cast<size_t>(n), typed_before_raw_);
+    std::replace(buffer, buffer + translated, uint8_t{'\n'}, uint8_t{'\r'});
+    typed_before_raw_ -= translated;
     pending_.insert(pending_.end(), buffer, buffer + n);
     last_byte_ = Clock::now();
   }
@@ -256,6 +266,7 @@ Key HostTerminal::read_key(bool enhanced_functions) {
 void HostTerminal::flush_typeahead() {
   take_signal_events();
   if (input_ok_) tcflush(fd_, TCIFLUSH);
+  typed_before_raw_ = 0;
   pending_.clear();
   keys_.clear();
 }

@@ -14,7 +14,12 @@
 // a prompt the way the break key does instead of waiting forever.
 //
 // The terminal is put into raw mode for the whole run and restored at the
-// end, also when a signal ends or stops the program. SIGINT sent from
+// end, also when a signal ends or stops the program. Keys typed before the
+// switch count as typed now: an Enter that the normal mode turned into a
+// line feed is read as Enter.
+//
+// The screen keeps its start-up size when the window is resized; the
+// window is drawn afresh with what fits of it. SIGINT sent from
 // outside (kill -INT) is the Ctrl-Break key; it never ends the program.
 #pragma once
 
@@ -112,6 +117,7 @@ class HostTerminal {
 
   KeyDecoderSetup decoder_;
   std::vector<uint8_t> pending_;  // bytes not yet decoded
+  size_t typed_before_raw_ = 0;   // bytes still to read that the normal mode took in
   std::deque<KeyPress> keys_;     // decoded, not yet read
   Clock::time_point last_byte_ = Clock::now();
 };

@@ -30,7 +30,7 @@ Keys typed(std::string_view text) {
 constexpr Key del{0, 83}, home{0, 71}, end{0, 79}, left{0, 75}, right{0, 77}, ins{0, 82},
     ctrl_left{0, 115}, ctrl_right{0, 116}, ctrl_end{0, 117}, up{0, 72}, page_up{0, 73}, f1{0, 59},
     shift_f1{0, 84}, alt_x{0, 45}, ctrl_up{0, 141}, alt_backspace{0, 14}, grey_left{0xE0, 75},
-    alt_224{0xE0, 0}, ctrl_enter{10, 28}, ctrl_backspace{127, 14};
+    alt_224{0xE0, 0}, alt_240{0xF0, 0}, ctrl_enter{10, 28}, ctrl_backspace{127, 14};
 
 struct KeyCase {
   const char* name;
@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                 typed("ab\x07\x0c\x1e\x1f").press(up).press(page_up).press(shift_f1).press(alt_x),
                 "ab", 8},
         KeyCase{"function_and_dropped_keys_do_nothing",
-                typed("ab").press(f1).press(ctrl_up).press(alt_backspace).press(alt_224), "ab"},
+                typed("ab").press(f1).press(ctrl_up).press(alt_backspace), "ab"},
+        KeyCase{"alpha_and_identity_sign_without_scan_code_are_characters",
+                typed("a").press(alt_224).press(alt_240).type("b"),
+                "a\xe0\xf0"
+                "b"},
         KeyCase{"ctrl_enter_and_ctrl_j_do_nothing", typed("ab").press(ctrl_enter).type("\n"), "ab"},
         KeyCase{"grey_cursor_key_of_the_enhanced_keyboard", typed("ab").press(grey_left).type("X"),
                 "aX"},

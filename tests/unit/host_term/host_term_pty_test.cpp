@@ -203,6 +203,164 @@ TEST_F(PseudoTerminal, TheTerminalShowsTheScreen) {
   EXPECT_NE(leaving.find("\x1b[m"), std::string::npos);  // attributes reset
 }
 
+// Keys typed while the terminal was still in its normal mode: with Enter
+// turned into a line feed there, that line feed is Enter; a line feed typed
+// later is Ctrl-J, and without the translation a line feed stays one.
+TEST_F(PseudoTerminal, KeysTypedBeforeTheSwitchToRawMode) {
+  struct Case {
+    bool translated;
+    std::string before;
+    std::vector<Key> keys;
+  };
+  const Key a{'a', 30}, b{'b', 48}, enter{13, 28}, ctrl_j{10, 36};
+  for (const Case& c : {Case{true, "ab\r", {a, b, enter}}, Case{false, "a\n", {a, ctrl_j}}}) {
+    termios normal = original_;
+    if (!c.translated) normal.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &normal), 0);
+    type(c.before);
+    HostTerminal terminal(slave_, term, true);
+    for (const Key& key : c.keys) EXPECT_EQ(terminal.read_key(true), key) << c.translated;
+    type("\n");
+    EXPECT_EQ(terminal.read_key(true), ctrl_j) << c.translated;
+    output();
+  }
+}
+
+// The cursor's look by terminal type: the cursor-style control where the
+// entry has it, the Linux console's own sizes there, the plain visible
+// cursor elsewhere; keypad-transmit mode on while the program runs. The
+// terminal's own look and mode come back at the end.
+TEST_F(PseudoTerminal, CursorLookAndKeypadModeByTerminalType) {
+  struct Case {
+    const char* term;
+    std::string underline, block, own, keypad_on, keypad_off;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"tmux-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"linux", "\x1b[?2c", "\x1b[?4c", "\x1b[?0c", "", ""},
+      {"screen", "", "", "", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+  };
+  for (const Case& c : cases) {
+    std::string taking, underline, block, leaving;
+    {
+      HostTerminal terminal(slave_, c.term, true);
+      terminal.set_cursor_shape(CursorShape::Hidden);
+      terminal.present();
+      taking = output();
+      terminal.set_cursor_shape(CursorShape::Underline);
+      terminal.present();
+      underline = output();
+      terminal.set_cursor_shape(CursorShape::LowerHalf);
+      terminal.present();
+      block = output();
+    }
+    leaving = output();
+    EXPECT_NE(taking.find(c.keypad_on), std::string::npos) << c.term;
+    EXPECT_NE(underline.find(c.underline), std::string::npos) << c.term;
+    EXPECT_NE(block.find(c.block), std::string::npos) << c.term;
+    EXPECT_NE(leaving.find(c.own + c.keypad_off), std::string::npos) << c.term;
+    if (c.underline.empty()) {
+      EXPECT_EQ(underline.find(" q"), std::string::npos) << c.term;
+      EXPECT_EQ(underline.find("c"), std::string::npos) << c.term;
+    }
+  }
+}
+
+// A terminal whose entry lists key strings that the common forms read
+// otherwise (st's strings outside keypad-transmit mode), compiled for the
+// test: the entry's strings win.
+TEST_F(PseudoTerminal, KeyStringsOfTheTerminalsEntry) {
+  char dir_template[] = "/tmp/mdxtiXXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string source = dir + "/entry.src";
+  FILE* file = fopen(source.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fputs(
+      "mdx-st|terminal whose keys send st's normal-mode strings,\n"
+      "\tsmkx=\\E[?1h\\E=, rmkx=\\E[?1l\\E>, kdch1=\\E[P, kich1=\\E[4h, kEND5=\\E[J,\n"
+      "\tuse=xterm-256color,\n",
+      file);
+  fclose(file);
+  const std::string compile = "tic -x -o " + dir + " " + source + " 2>/dev/null";
+  if (std::system(compile.c_str()) != 0) {
+    std::system(("rm -rf " + dir).c_str());
+    GTEST_SKIP() << "tic could not compile the test entry";
+  }
+  setenv("TERMINFO", dir.c_str(), 1);
+  {
+    HostTerminal terminal(slave_, "mdx-st", true);
+    terminal.present();
+    EXPECT_NE(output().find("\x1b[?1h\x1b="), std::string::npos);
+    type("\x1b[P\x1b[4h\x1b[J");
+    EXPECT_EQ(terminal.read_key(true), (Key{0xE0, 83}));   // Del
+    EXPECT_EQ(terminal.read_key(true), (Key{0xE0, 82}));   // Ins
+    EXPECT_EQ(terminal.read_key(true), (Key{0xE0, 117}));  // Ctrl-End
+  }
+  unsetenv("TERMINFO");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// The window made smaller and larger again while the program runs: it shows
+// the rows that end at the cursor's row, clipped at its right edge, placed
+// without the terminal's own wrapping or scrolling; large enough again, it
+// shows the screen exactly.
+TEST_F(PseudoTerminal, AResizedWindowShowsWhatFitsOfTheScreen) {
+  auto resize = [this](int width, int height) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(width);
+    size.ws_row = static_cast<unsigned short>(height);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    kill(getpid(), SIGWINCH);  // the test is not in the terminal's session
+  };
+  auto row_of = [](char letter, int width) {
+    return std::string(static_cast<size_t>(width), letter);
+  };
+  HostTerminal terminal(slave_, term, true);
+  for (int r = 0; r < rows; ++r) {
+    terminal.write_run(r, 0, std::vector<uint8_t>(columns, static_cast<uint8_t>('a' + r)), 7);
+  }
+  terminal.set_cursor(6, 5);
+  terminal.present();
+  output();
+
+  resize(20, 4);
+  terminal.present();
+  ReplayTerminal small(20, 4, true, true);
+  small.feed(output());
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(small.row_text(r), row_of('d' + r, 20)) << r;
+  EXPECT_EQ(small.row, 3);
+  EXPECT_EQ(small.column, 5);
+  EXPECT_EQ(small.scrolls, 0);
+
+  // Output while the window is small: a cell past its right edge is left
+  // out, and the cursor back near the top shows the top rows.
+  terminal.write_cell(6, 25, 'X', 7);
+  terminal.write_cell(1, 3, 'Y', 7);
+  terminal.set_cursor(1, 4);
+  terminal.present();
+  small.feed(output());
+  EXPECT_EQ(small.row_text(0), row_of('a', 20));
+  EXPECT_EQ(small.row_text(1), "bbbY" + row_of('b', 16));
+  EXPECT_EQ(small.row, 1);
+  EXPECT_EQ(small.column, 4);
+  EXPECT_EQ(small.scrolls, 0);
+
+  resize(columns, rows);
+  terminal.present();
+  ReplayTerminal full(columns, rows, true, true);
+  full.feed(output());
+  for (int r = 0; r < rows; ++r) {
+    EXPECT_EQ(full.row_text(r), terminal.screen().row_text(r)) << r;
+  }
+  EXPECT_EQ(full.glyph(6, 25), "X");
+  EXPECT_EQ(full.row, 1);
+  EXPECT_EQ(full.column, 4);
+  EXPECT_EQ(full.scrolls, 0);
+  EXPECT_TRUE(full.unknown.empty()) << full.unknown.front();
+}
+
 // Runs `child` in a forked process that holds a host terminal on the
 // pseudo-terminal; the parent gets control once it is set up.
 class ChildWithTerminal : public PseudoTerminal {
@@ -271,6 +429,8 @@ TEST_F(ChildWithTerminal, EndingSignalsRestoreTheTerminalFirst) {
     std::string reset = output();
     EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
     EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
+    // The terminal's own cursor style and keypad mode are back too.
+    EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
   }
 }
 

@@ -61,6 +61,10 @@ class ReplayTerminal {
   int bells = 0;
   int scrolls = 0;
   bool cursor_visible = true;
+  int cursor_style = 0;  // DECSCUSR's number, 0 the terminal's own
+  int cursor_size = 0;   // the Linux console's cursor size, 0 its own
+  bool cursor_keys_application = false;
+  bool keypad_application = false;
   std::vector<std::string> unknown;  // sequences this terminal does not know
 
  private:
@@ -68,6 +72,10 @@ class ReplayTerminal {
     if (i + 1 >= bytes.size()) return bytes.size();
     char kind = bytes[i + 1];
     if (kind == '(' || kind == ')') return i + 3;  // character set choice
+    if (kind == '=' || kind == '>') {              // keypad application mode
+      keypad_application = kind == '=';
+      return i + 2;
+    }
     if (kind != '[') {
       unknown.emplace_back(bytes.substr(i, 2));
       return i + 2;
@@ -108,8 +116,9 @@ class ReplayTerminal {
     std::vector<int> n = numbers(priv ? params.substr(1) : params);
     switch (final_byte) {
       case 'H':
-        row = std::max(n[0], 1) - 1;
-        column = (n.size() > 1 ? std::max(n[1], 1) : 1) - 1;
+        // Like a real terminal, an address past the edge stops at the edge.
+        row = std::min(std::max(n[0], 1), rows_) - 1;
+        column = std::min(n.size() > 1 ? std::max(n[1], 1) : 1, columns_) - 1;
         pending_wrap_ = false;
         return;
       case 'J':
@@ -131,6 +140,8 @@ class ReplayTerminal {
         for (int mode : n) {
           if (priv && mode == 25)
             cursor_visible = on;
+          else if (priv && mode == 1)
+            cursor_keys_application = on;
           else if (priv && mode == 7)
             margins_ = on;
           else if (!priv && mode == 4)
@@ -141,7 +152,16 @@ class ReplayTerminal {
         return;
       }
       case 'c':
-        if (priv) return;  // the Linux console's cursor shapes
+        if (priv) {  // the Linux console's cursor sizes
+          cursor_size = n[0];
+          return;
+        }
+        break;
+      case 'q':
+        if (!priv && !params.empty() && params.back() == ' ') {
+          cursor_style = n[0];
+          return;
+        }
         break;
       default:
         break;
