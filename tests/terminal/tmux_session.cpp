@@ -130,7 +130,7 @@ std::string TmuxSession::tmux(std::vector<std::string> args) const {
   return run_tool(argv).out;
 }
 
-bool TmuxSession::start(const ScratchDir& dir) {
+bool TmuxSession::start(const ScratchDir& dir, bool held) {
   dir_ = dir.path();
   // The directory's random suffix keeps servers apart, also across runs.
   server_ = "mdx" + std::to_string(getpid()) + "_" + fs::path(dir_).filename().string().substr(3);
@@ -142,6 +142,7 @@ bool TmuxSession::start(const ScratchDir& dir) {
   script << "cd '" << dir_ << "' || exit 126\n"
          << "LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
          << "export LANG LC_ALL\n"
+         << (held ? "while [ ! -e .go ]; do sleep 0.02; done\n" : "")
          << "sh -c 'echo $$ > .pid.tmp && mv .pid.tmp .pid && exec \"$0\"' '" << MIRDAX_BINARY
          << "'\n"
          << "status=$?\n"
@@ -177,6 +178,19 @@ bool TmuxSession::start(const ScratchDir& dir) {
   return started_;
 }
 
+void TmuxSession::release() {
+  std::ofstream(control_file(".go")).put('g');
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y",
+        std::to_string(rows)});
+}
+
+void TmuxSession::record_output(const std::string& path) {
+  tmux({"pipe-pane", "-O", "-t", kSessionName, "cat >> '" + path + "'"});
+}
+
 void TmuxSession::type(std::string_view text) {
   tmux({"send-keys", "-t", kSessionName, "-l", std::string(text)});
 }
@@ -189,7 +203,7 @@ Screen TmuxSession::screen() {
   Screen rows;
   std::istringstream lines(tmux({"capture-pane", "-p", "-t", kSessionName}));
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  rows.resize(kRows);
+  if (rows.size() < static_cast<size_t>(kRows)) rows.resize(kRows);
   return rows;
 }
 

@@ -30,7 +30,7 @@ struct Cursor {
   bool operator==(const Cursor&) const = default;
 };
 
-using Screen = std::vector<std::string>;  // kRows rows, trailing blanks dropped
+using Screen = std::vector<std::string>;  // at least kRows rows, trailing blanks dropped
 
 // One tmux server of its own, with one session whose pane runs mirdax and,
 // once it has ended, records its exit status and the terminal settings.
@@ -42,7 +42,16 @@ class TmuxSession {
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   // Starts mirdax with `dir` as its working directory; false if tmux failed.
-  bool start(const ScratchDir& dir);
+  // A held start keeps mirdax from starting until release(): the pane's
+  // terminal is then in its normal mode, so what is typed meanwhile is
+  // type-ahead taken in (and echoed) by that mode.
+  bool start(const ScratchDir& dir, bool held = false);
+  void release();
+
+  // Makes the pane's window `columns` by `rows` (and so sends SIGWINCH).
+  void resize(int columns, int rows);
+  // From now on appends every byte the pane's program writes to `path`.
+  void record_output(const std::string& path);
 
   // Text typed as it is, byte for byte.
   void type(std::string_view text);
