@@ -1,7 +1,8 @@
 // The signals that concern the terminal. SIGINT sent from outside is the
-// Ctrl-Break key; SIGPIPE is ignored; SIGWINCH reports a new window size. While a terminal is
-// guarded, a signal that ends or stops the program first puts the terminal back the way the program
-// found it, and continuing after a stop takes it over again.
+// Ctrl-Break key; SIGPIPE is ignored; SIGWINCH reports a new window size.
+// While a terminal is guarded, a signal that ends or stops the program
+// first puts the terminal back the way the program found it, and
+// continuing after a stop takes it over again.
 #pragma once
 
 #include <termios.h>
