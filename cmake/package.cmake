@@ -15,9 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${PROJECT_DESCRIPTION}
- MIRDAX asks for a search text, reads the project list progs.src in the
- current directory, and searches the .hc source files that the list names
- outside comments, byte for byte. Every hit is shown on a DOS text screen
- drawn into the terminal and appended to the search log mirdax.txt.")
+    "MIRDAX asks for a search text, reads the project list progs.src in the
+current directory, and searches the .hc source files that the list names
+outside comments, byte for byte. Every hit is shown on a DOS text screen
+drawn into the terminal and appended to the search log mirdax.txt.")
 include(CPack)

@@ -3,7 +3,10 @@
 // argument is ignored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,12 +36,18 @@ struct Request {
   bool help;  // the usage, else the version
 };
 
+void PrintTo(const Request& request, std::ostream* os) {
+  *os << "mirdax";
+  for (const std::string& arg : request.args) *os << ' ' << arg;
+}
+
 class HelpOrVersion : public ::testing::TestWithParam<Request> {};
 
 TEST_P(HelpOrVersion, AnswersOnStandardOutputAndTouchesNothingElse) {
   ScratchDir dir;  // no progs.src: a run that went on would fail
-  const TerminalRunResult run = run_mirdax_on_terminal(dir.path(), GetParam().args);
-  ASSERT_TRUE(run.exited) << "timed out: " << run.timed_out;
+  const TerminalRunResult run =
+      run_mirdax_on_terminal(dir.path(), GetParam().args, std::nullopt, std::chrono::seconds(10));
+  EXPECT_TRUE(run.exited) << "timed out: " << run.timed_out;
   EXPECT_EQ(run.exit_status, 0);
   if (GetParam().help) {
     // What it does, what it reads and writes, and where the manual is; no
