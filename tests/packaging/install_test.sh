@@ -31,7 +31,8 @@ for f in $expected; do
   expect "demo/$f as in the repository" cmp -s "$prefix/share/doc/mirdax/demo/$f" "$source_demo/$f"
 done
 
-shown=$("$prefix/bin/mirdax" --version </dev/null)
+# In a session of its own, so it could not reach the terminal even if it tried.
+shown=$(setsid --wait "$prefix/bin/mirdax" --version </dev/null)
 expect "mirdax --version says $version" test "$shown" = "mirdax $version"
 expect "the manual page names version $version" grep -q "^\.TH MIRDAX 1 .*\"mirdax $version\"" \
   "$prefix/share/man/man1/mirdax.1"
