@@ -1,10 +1,16 @@
 // mirdax: asks for a search text and searches the source files that the
 // project list "progs.src" in the current directory names.
 #include "platform/host/host_machine.h"
+#include "platform/host/host_process.h"
 #include "runtime/startup/startup.h"
 #include "search/search_cycle.h"
 
 int main() {
-  mirdax::platform::host::HostMachine machine;
-  return mirdax::runtime::run_program(machine, mirdax::search::search_cycle);
+  mirdax::platform::host::open_missing_standard_handles();
+  int status = 0;
+  {
+    mirdax::platform::host::HostMachine machine;
+    status = mirdax::runtime::run_program(machine, mirdax::search::search_cycle);
+  }
+  return mirdax::platform::host::exit_status_after_stop(status);
 }

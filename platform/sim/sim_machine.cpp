@@ -170,7 +170,12 @@ std::optional<DosResult> SimMachine::fault_for(Call call, std::string_view path)
     const Fault& fault = state.fault;
     if (fault.call != call || !names::ends_with_name(path, fault.path)) continue;
     ++state.seen;
-    if (outcome || (fault.nth != 0 && state.seen != fault.nth)) continue;
+    if (fault.nth != 0 && state.seen != fault.nth) continue;
+    if (fault.stop_signal != 0) {
+      stop_signal_ = fault.stop_signal;
+      continue;
+    }
+    if (outcome) continue;
     if (fault.critical) {
       outcome = interrupt(*fault.critical);
       if (fault.extended_error != dos_error::none) extended_error_ = fault.extended_error;

@@ -45,6 +45,7 @@ void write_error_report(Runtime& rt, RunError error, CodeAddress address) {
 }
 
 int run_ending(Runtime& rt, CodeAddress address) {
+  rt.errors.ending = true;
   // A file whose closing fails is already released, so this ends.
   while (!rt.channels.open.empty()) {
     try {
@@ -55,7 +56,9 @@ int run_ending(Runtime& rt, CodeAddress address) {
     }
   }
   bool failed = rt.errors.last_error.has_value() || rt.errors.break_mark;
-  if (failed && !rt.errors.input_redirected && !rt.errors.output_redirected) closing_pause(rt);
+  // Whoever asked the program to stop is not there to press a key.
+  bool console = !rt.errors.input_redirected && !rt.errors.output_redirected;
+  if (failed && console && !rt.errors.stopped) closing_pause(rt);
   rt.machine.set_break_checking(rt.errors.saved_break_checking);
   return 0;
 }

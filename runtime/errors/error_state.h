@@ -18,6 +18,8 @@ struct ErrorState {
   bool input_redirected = false;
   bool output_redirected = false;
   bool saved_break_checking = false;  // the system's setting, put back at the end
+  bool stopped = false;               // ending because of a stop request
+  bool ending = false;                // the ending sequence runs
   int service_depth = 0;              // run-time services running for the tool
   Site site{};                        // the outermost one's call site
 };

@@ -1,0 +1,12 @@
+// The process around the host machine, before the machine is made.
+#pragma once
+
+namespace mirdax::platform::host {
+
+// Opens every standard handle (0, 1, 2) that the program was started with
+// closed on the null device, so that no descriptor the program makes itself
+// becomes one: a closed standard input then reads as input that has run out,
+// and a closed output takes everything. The first act of the program.
+void open_missing_standard_handles();
+
+}  // namespace mirdax::platform::host

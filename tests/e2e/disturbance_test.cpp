@@ -1,0 +1,160 @@
+// The real binary disturbed from outside as Linux disturbs a program: asked
+// to end by a signal in the middle of a search, started with standard input
+// closed, and held to a file-size limit. Each ends in order, the log keeping
+// everything written before, in whole lines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/expected_output.h"
+#include "e2e/run_mirdax.h"
+
+namespace mirdax::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kHitLines = 100000;
+
+// A search with many hits in many.hc, then an entry that waits for ever: a
+// named pipe whose writer (the test) never writes. Whenever the signal comes,
+// the search has not ended.
+class ManyHitsThenAWait {
+ public:
+  ManyHitsThenAWait() {
+    std::string lines;
+    for (int n = 1; n <= kHitLines; ++n) {
+      lines += "  call(needle, " + std::to_string(n) + ");\r\n";
+      hits_.push_back(match_line("needle", "many.hc", n));
+    }
+    dir_.write("many.hc", lines);
+    dir_.write("progs.src", "many.hc\r\nwait.hc\r\n");
+    EXPECT_EQ(mkfifo(dir_.at("wait.hc").c_str(), 0666), 0);
+    writer_ = open(dir_.at("wait.hc").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(writer_, 0);
+  }
+  ~ManyHitsThenAWait() { close(writer_); }
+
+  const ScratchDir& dir() const { return dir_; }
+  // The log of the whole search, undisturbed.
+  std::string whole_log() const { return log_group("needle", hits_); }
+  // Hits are being written: the log has grown past its first blocks.
+  std::function<bool(int)> hits_being_written() const {
+    std::string log = dir_.at("mirdax.txt");
+    return [log](int) {
+      std::error_code error;
+      return fs::exists(log, error) && fs::file_size(log, error) > 4096;
+    };
+  }
+
+ private:
+  ScratchDir dir_;
+  std::vector<std::string> hits_;
+  int writer_ = -1;
+};
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct StopCase {
+  const char* name;
+  int signal;
+  bool terminal;
+};
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignal, EndsInOrderWithTheLogInWholeLines) {
+  ManyHitsThenAWait project;
+  Disturbance disturbance;
+  disturbance.terminal = GetParam().terminal;
+  disturbance.signal = GetParam().signal;
+  disturbance.when = project.hits_being_written();
+  const RunResult run = run_mirdax_disturbed(project.dir().path(), "needle\r\n", disturbance);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, GetParam().signal);  // the parent sees the signal
+  EXPECT_EQ(run.err, "");
+
+  const std::string log = project.dir().read("mirdax.txt").value_or("");
+  const std::string whole = project.whole_log();
+  EXPECT_GT(log.size(), log_header("needle").size());
+  EXPECT_LT(log.size(), whole.size());
+  EXPECT_EQ(whole.substr(0, log.size()), log) << "the log is not a prefix of the whole log";
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "the log ends inside a line";
+  EXPECT_EQ(project.dir().read("ents.txt"), "");
+
+  // Standard output was written out: it shows every hit the log holds, and
+  // at most the one that was shown but not yet logged.
+  const size_t logged = count_of(log, "Found \"needle\"");
+  const size_t shown = count_of(run.out, "Found \"needle\"");
+  EXPECT_GE(shown, logged);
+  EXPECT_LE(shown, logged + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(StopCase{"TermWithoutTerminal", SIGTERM, false},
+                                           StopCase{"TermWithTerminal", SIGTERM, true},
+                                           StopCase{"HangUpWithTerminal", SIGHUP, true}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A device that never ends and never waits: the stop is seen at its reads.
+TEST(StopSignalAtDevice, EndsAnEndlessDeviceEntry) {
+  ScratchDir dir;
+  fs::create_symlink("/dev/zero", dir.at("zero.hc"));
+  dir.write("progs.src", "zero.hc\r\n");
+  Disturbance disturbance;
+  disturbance.signal = SIGTERM;
+  disturbance.when = [](int pid) {  // the device is open: the search is reading it
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      if (fs::read_symlink(fd.path(), error) == "/dev/zero") return true;
+    }
+    return false;
+  };
+  const RunResult run = run_mirdax_disturbed(dir.path(), "x\r\n", disturbance);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(dir.read("mirdax.txt"), log_header("x"));
+  EXPECT_EQ(dir.read("ents.txt"), "");
+}
+
+// Started with standard input closed: input that has run out, at once.
+TEST(ClosedStandardInput, IsInputPastEndOfFile) {
+  ScratchDir dir;
+  dir.write("progs.src", "main.hc\r\n");
+  Disturbance disturbance;
+  disturbance.close_input = true;
+  const RunResult run = run_mirdax_disturbed(dir.path(), "", disturbance);
+  ASSERT_TRUE(ended_cleanly(run));
+  EXPECT_TRUE(is_report_after(run.out, "Search for:", "Input past end of file"));
+}
+
+// The file-size limit stops the log's growth: the write that passes it comes
+// back short, which is a full disk, and every block before it is kept.
+TEST(FileSizeLimit, IsDiskFullWithTheLogKeptUpToTheLimit) {
+  constexpr long limit = 2048;
+  ManyHitsThenAWait project;
+  Disturbance disturbance;
+  disturbance.file_size_limit = limit;
+  const RunResult run = run_mirdax_disturbed(project.dir().path(), "needle\r\n", disturbance);
+  ASSERT_TRUE(ended_cleanly(run));
+  const std::string log = project.dir().read("mirdax.txt").value_or("");
+  EXPECT_EQ(log, project.whole_log().substr(0, limit));
+  const size_t report = run.out.rfind("\r\nDisk full in module MIRDAX   at address ");
+  ASSERT_NE(report, std::string::npos);
+  EXPECT_TRUE(is_report_after(run.out, run.out.substr(0, report), "Disk full"));
+}
+
+}  // namespace
+}  // namespace mirdax::e2e
