@@ -19,4 +19,16 @@ void open_missing_standard_handles() {
   }
 }
 
+int report_startup_out_of_memory() {
+  constexpr char text[] = "\r\nOut of memory\r\n";
+  size_t done = 0;
+  while (done < sizeof text - 1) {
+    ssize_t n = write(STDOUT_FILENO, text + done, sizeof text - 1 - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace mirdax::platform::host

@@ -9,4 +9,8 @@ namespace mirdax::platform::host {
 // and a closed output takes everything. The first act of the program.
 void open_missing_standard_handles();
 
+// The start-up failure "Out of memory" when not even the machine could be
+// made: its text straight to standard output; the exit status.
+int report_startup_out_of_memory();
+
 }  // namespace mirdax::platform::host

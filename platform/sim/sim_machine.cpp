@@ -15,8 +15,18 @@ constexpr uint16_t extended_error_of(CriticalError error) {
 
 }  // namespace
 
+// Standard output and the console's record have room from the start, as the
+// host's standard output has its buffer: a program that ran out of memory
+// can still write its report.
 SimMachine::SimMachine() : current_directory_("C:") {
   set_video_mode(80, 25);
+  output_.reserve(output_room);
+  console_text_.reserve(output_room);
+  // Counting a call never needs memory.
+  for (Call call : {Call::Open, Call::Create, Call::Close, Call::Read, Call::Write, Call::Seek,
+                    Call::DeviceInfo, Call::SetRawMode}) {
+    call_counts_[call] = 0;
+  }
 }
 
 // --- set-up and read-back ------------------------------------------------------

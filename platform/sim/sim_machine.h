@@ -257,6 +257,7 @@ class SimMachine final : public Machine {
   std::map<Call, int> call_counts_;
   std::map<std::string, std::vector<size_t>> writes_;
 
+  static constexpr size_t output_room = 16 * 1024;
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   bool input_raw_ = false;   // raw bit of standard input while it is the console

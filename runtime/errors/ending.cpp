@@ -2,6 +2,7 @@
 #include "runtime/errors/ending.h"
 
 #include <cstdio>
+#include <new>
 
 #include "runtime/errors/failure.h"
 #include "runtime/files/files.h"
@@ -53,6 +54,10 @@ int run_ending(Runtime& rt, CodeAddress address) {
     } catch (const RunFailure& failure) {
       rt.errors.last_error = failure.error;
       write_error_report(rt, failure.error, address);
+    } catch (const std::bad_alloc&) {
+      rt.errors.memory_reserve.reset();
+      rt.errors.last_error = RunError::OutOfMemory;
+      write_error_report(rt, RunError::OutOfMemory, address);
     }
   }
   bool failed = rt.errors.last_error.has_value() || rt.errors.break_mark;

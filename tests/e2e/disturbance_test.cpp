@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,76 @@ TEST(FileSizeLimit, IsDiskFullWithTheLogKeptUpToTheLimit) {
   const size_t report = run.out.rfind("\r\nDisk full in module MIRDAX   at address ");
   ASSERT_NE(report, std::string::npos);
   EXPECT_TRUE(is_report_after(run.out, run.out.substr(0, report), "Disk full"));
+}
+
+// A build of the program whose allocations fail after a chosen count: the
+// failure is an orderly end, never an abort. At the first allocation it is
+// the start-up failure; in the middle of a search the report of error 7,
+// after everything before it reached the log and standard output.
+class OutOfMemory : public ::testing::Test {
+ protected:
+  OutOfMemory() {
+    std::string list;
+    for (int n = 1; n <= kFiles; ++n) {
+      const std::string name = "f" + std::to_string(1000 + n) + ".hc";
+      dir_.write(name, "int a;\r\nneedle();\r\n");
+      list += name + "\r\n";
+      hits_.push_back(match_line("needle", name, 2));
+    }
+    dir_.write("progs.src", list);
+  }
+  RunResult run_failing_after(std::optional<long> count) {
+    Disturbance disturbance;
+    disturbance.binary = MIRDAX_FAILING_ALLOCATIONS_BINARY;
+    if (count) {
+      disturbance.environment.push_back("MIRDAX_FAIL_ALLOCATIONS_AFTER=" + std::to_string(*count));
+    } else {
+      disturbance.environment.push_back("MIRDAX_REPORT_ALLOCATIONS=1");
+    }
+    return run_mirdax_disturbed(dir_.path(), "needle\r\nn\r\n", disturbance);
+  }
+
+  static constexpr int kFiles = 200;
+  ScratchDir dir_;
+  std::vector<std::string> hits_;
+};
+
+TEST_F(OutOfMemory, AtStartUpIsTheStartUpFailure) {
+  const RunResult run = run_failing_after(0);
+  ASSERT_TRUE(ended_cleanly(run));
+  EXPECT_EQ(run.out, "\r\nOut of memory\r\n");
+  EXPECT_FALSE(dir_.exists("mirdax.txt"));
+}
+
+TEST_F(OutOfMemory, InTheMiddleOfASearchIsErrorSevenWithTheLogKept) {
+  const RunResult whole = run_failing_after(std::nullopt);
+  ASSERT_EQ(whole.exit_status, 0);
+  ASSERT_EQ(dir_.read("mirdax.txt"), log_group("needle", hits_));
+  long total = 0;
+  ASSERT_EQ(std::sscanf(whole.err.c_str(), "allocations %ld", &total), 1) << whole.err;
+  fs::remove(dir_.at("mirdax.txt"));
+
+  // Some way into the run, the search is among its files. A failed
+  // allocation that has a fallback (a sort's buffer) ends nothing, and the
+  // memory given back afterwards may fit the rest: the first count, from
+  // three quarters down, whose run reports the failure is taken.
+  RunResult run;
+  size_t report = std::string::npos;
+  for (int eighths = 6; eighths >= 2 && report == std::string::npos; --eighths) {
+    fs::remove(dir_.at("mirdax.txt"));
+    run = run_failing_after(total * eighths / 8);
+    ASSERT_TRUE(ended_cleanly(run));
+    report = run.out.rfind("\r\nOut of memory in module");
+  }
+  ASSERT_NE(report, std::string::npos) << run.out;
+  EXPECT_TRUE(is_report_after(run.out, whole.out.substr(0, report), "Out of memory"));
+  const std::string log = dir_.read("mirdax.txt").value_or("");
+  const std::string whole_log = log_group("needle", hits_);
+  EXPECT_GT(log.size(), log_header("needle").size());
+  EXPECT_LT(log.size(), whole_log.size());
+  EXPECT_EQ(whole_log.substr(0, log.size()), log);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(dir_.read("ents.txt"), "");
 }
 
 }  // namespace

@@ -162,10 +162,12 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
-  const std::string binary = MIRDAX_BINARY;
+  const std::string binary = disturbance.binary.empty() ? MIRDAX_BINARY : disturbance.binary;
   Pty pty;
   if (disturbance.terminal) pty = open_pty();
   std::vector<std::string> env_strings = child_environment();
+  env_strings.insert(env_strings.end(), disturbance.environment.begin(),
+                     disturbance.environment.end());
   std::vector<char*> env;
   for (std::string& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);

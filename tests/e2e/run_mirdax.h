@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -35,6 +36,10 @@ RunResult run_mirdax(const std::string& dir, std::string_view input,
 
 // How a run is disturbed from outside.
 struct Disturbance {
+  // Another build of the program to run (a test-only one); empty: mirdax.
+  std::string binary;
+  // Settings added to the child's environment, "NAME=value" each.
+  std::vector<std::string> environment;
   // Closes the child's standard input instead of giving it the input file.
   bool close_input = false;
   // The child's file-size limit in bytes (as `ulimit -f` sets it); 0: none.

@@ -302,7 +302,12 @@ DosResult HostFileSystem::fail(DosResult outcome) {
 DosResult HostFileSystem::add_handle(Handle handle) {
   for (uint32_t number = first_file_handle; number <= UINT16_MAX; ++number) {
     if (handles_.count(static_cast<uint16_t>(number)) == 0) {
-      handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
+      try {
+        handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
+      } catch (...) {
+        if (handle.fd >= 0) ::close(handle.fd);  // no room to keep it: not left open
+        throw;
+      }
       return DosResult::success(number);
     }
   }

@@ -266,6 +266,10 @@ void TerminalSignals::unguard() {
   }
 }
 
+void TerminalSignals::restore_now() {
+  if (active_) restore_terminal();
+}
+
 int TerminalSignals::stop_request() const {
   return active_ ? state.stop_request.load() : 0;
 }

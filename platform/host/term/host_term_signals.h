@@ -34,6 +34,9 @@ class TerminalSignals {
   // The string that puts the cursor where the screen has it.
   void set_cursor_home(std::string_view text);
   void unguard();
+  // Puts the guarded terminal back at once, as a fatal signal would, with
+  // the strings prepared beforehand (nothing is allocated).
+  void restore_now();
 
   // The signal that asked the program to end, 0 while none came.
   int stop_request() const;

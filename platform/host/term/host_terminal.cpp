@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/host/term/host_term_terminfo.h"
 #include "platform/host/term/host_term_tty.h"
@@ -75,15 +76,21 @@ void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
 }
 
 HostTerminal::~HostTerminal() {
-  if (terminal_ && signals_.stop_request() != 0) {
-    leave_after_stop();
-  } else if (terminal_) {
-    present();
-    if (output_ok_) {
-      out_ += painter_->leaving();
-      send();
+  try {
+    if (terminal_ && signals_.stop_request() != 0) {
+      leave_after_stop();
+    } else if (terminal_) {
+      present();
+      if (output_ok_) {
+        out_ += painter_->leaving();
+        send();
+      }
+      if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
+      signals_.unguard();
     }
-    if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
+  } catch (const std::bad_alloc&) {
+    // No memory for the last drawing: the reset prepared at the start.
+    signals_.restore_now();
     signals_.unguard();
   }
   if (owns_fd_ && fd_ >= 0) close(fd_);
