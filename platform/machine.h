@@ -11,6 +11,7 @@
 // simulated machine for tests (platform/sim).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -174,15 +175,17 @@ class Machine {
 
   // --- Requests to stop -----------------------------------------------------
   // Someone outside asked the program to end (on the host: SIGTERM, SIGHUP
-  // or SIGQUIT). The answer is the number of the request's signal, 0 while
-  // none came; it stays once it came. Cheap enough to ask at every service.
+  // or SIGQUIT). The word where the request shows: the number of its
+  // signal, 0 while none came; it stays once it came. The same word for the
+  // machine's whole life, so the run time reads it at every service without
+  // a call.
   // A wait for a key or for a character device's byte ends early when a
   // request comes: read_key then gives Ctrl-Break and read gives 0 bytes,
   // which the run time never takes at their word, as it asks again after
   // every such call. The machine itself ends nothing: the run time ends in
   // order, and the machine, when it is put away afterwards, leaves the
   // terminal without waiting on it.
-  virtual int stop_request() = 0;
+  virtual const std::atomic<int>& stop_request() = 0;
 };
 
 }  // namespace mirdax::platform

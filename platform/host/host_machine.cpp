@@ -117,8 +117,8 @@ Key HostMachine::read_key(bool enhanced_functions) {
   return terminal_.read_key(enhanced_functions);
 }
 
-int HostMachine::stop_request() {
-  return terminal_.stop_request();
+const std::atomic<int>& HostMachine::stop_request() {
+  return terminal_.stop_word();
 }
 
 // Without a terminal nobody can type: CON reads as empty rather than as an

@@ -42,7 +42,7 @@ class HostMachine final : public Machine, private ConsoleDevice {
   bool enhanced_keyboard() override;
   std::optional<Key> peek_key(bool enhanced_functions) override;
   Key read_key(bool enhanced_functions) override;
-  int stop_request() override;
+  const std::atomic<int>& stop_request() override;
 
  private:
   // The DOS device CON: keys in, the screen out.

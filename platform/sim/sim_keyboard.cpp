@@ -86,7 +86,7 @@ Key SimMachine::read_key(bool enhanced_functions) {
   return as_seen(key, enhanced_functions);
 }
 
-int SimMachine::stop_request() {
+const std::atomic<int>& SimMachine::stop_request() {
   return stop_signal_;
 }
 

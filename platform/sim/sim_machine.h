@@ -194,7 +194,7 @@ class SimMachine final : public Machine {
   bool enhanced_keyboard() override;
   std::optional<Key> peek_key(bool enhanced_functions) override;
   Key read_key(bool enhanced_functions) override;
-  int stop_request() override;
+  const std::atomic<int>& stop_request() override;
 
   int disk_resets() const { return disk_resets_; }
 
@@ -280,7 +280,7 @@ class SimMachine final : public Machine {
   bool enhanced_ = true;
   std::deque<Key> keys_;
   int keyboard_starved_ = 0;
-  int stop_signal_ = 0;
+  std::atomic<int> stop_signal_{0};
   int stop_at_key_wait_ = 0;
 };
 

@@ -35,7 +35,9 @@ class ServiceCall {
   ServiceCall(Runtime& rt, const Site& site) : rt_(rt) {
     if (rt_.errors.service_depth == 0) {
       rt_.errors.site = site;
-      check_stop(rt_);
+      // The word is read here, so the usual call, with no request, costs no
+      // call.
+      if (rt_.stop_request.load(std::memory_order_relaxed) != 0) check_stop(rt_);
     }
     ++rt_.errors.service_depth;
   }

@@ -6,7 +6,7 @@
 namespace mirdax::runtime {
 
 void check_stop(Runtime& rt) {
-  if (rt.errors.ending || rt.machine.stop_request() == 0) return;
+  if (rt.errors.ending || rt.stop_request.load(std::memory_order_relaxed) == 0) return;
   rt.errors.stopped = true;
   throw ProgramEnd{EndKind::Stop, current_address(rt)};
 }

@@ -274,6 +274,11 @@ int TerminalSignals::stop_request() const {
   return active_ ? state.stop_request.load() : 0;
 }
 
+const std::atomic<int>& TerminalSignals::stop_word() const {
+  static const std::atomic<int> never{0};  // an inert object hears no request
+  return active_ ? state.stop_request : never;
+}
+
 bool TerminalSignals::terminal_gone() const {
   return active_ && state.hung_up.load();
 }

@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace mirdax::platform::host {
@@ -40,6 +41,8 @@ class TerminalSignals {
 
   // The signal that asked the program to end, 0 while none came.
   int stop_request() const;
+  // The word that holds it, for readers that look without a call.
+  const std::atomic<int>& stop_word() const;
   // SIGHUP came: the terminal is gone, nothing more is sent to it.
   bool terminal_gone() const;
 

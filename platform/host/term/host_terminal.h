@@ -76,6 +76,7 @@ class HostTerminal {
   // a key then ends with Ctrl-Break; when the terminal is put away it is
   // restored without waiting on it, and after SIGHUP not touched at all.
   int stop_request() const { return signals_.stop_request(); }
+  const std::atomic<int>& stop_word() const { return signals_.stop_word(); }
   // Waits until `fd` can be read (bytes or its end), first bringing the
   // screen up to date with the cursor hidden, as the wait may be long. False
   // when a stop request came first.
