@@ -87,7 +87,7 @@ Key SimMachine::read_key(bool enhanced_functions) {
 }
 
 const std::atomic<int>& SimMachine::stop_request() {
-  return stop_signal_;
+  return stop_signal_.word;
 }
 
 void SimMachine::flush_typeahead() {

@@ -280,7 +280,22 @@ class SimMachine final : public Machine {
   bool enhanced_ = true;
   std::deque<Key> keys_;
   int keyboard_starved_ = 0;
-  std::atomic<int> stop_signal_{0};
+  // A copy of the machine (tests copy a prepared one) takes the request as
+  // it stands.
+  struct StopWord {
+    std::atomic<int> word{0};
+    StopWord() = default;
+    StopWord(const StopWord& other) : word(other.word.load()) {}
+    StopWord& operator=(const StopWord& other) {
+      word = other.word.load();
+      return *this;
+    }
+    StopWord& operator=(int signal) {
+      word = signal;
+      return *this;
+    }
+  };
+  StopWord stop_signal_;
   int stop_at_key_wait_ = 0;
 };
 
