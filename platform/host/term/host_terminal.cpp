@@ -305,12 +305,16 @@ Key HostTerminal::read_key(bool enhanced_functions) {
 bool HostTerminal::wait_for_readable(int fd) {
   pollfd now{fd, POLLIN, 0};
   if (poll(&now, 1, 0) > 0) return true;
-  CursorShape shape = screen_.cursor_shape();
-  screen_.set_cursor_shape(CursorShape::Hidden);
-  present();
-  screen_.set_cursor_shape(shape);
+  // The model keeps its shape: the next drawing after the wait shows it.
+  auto present_hidden = [this] {
+    CursorShape shape = screen_.cursor_shape();
+    screen_.set_cursor_shape(CursorShape::Hidden);
+    present();
+    screen_.set_cursor_shape(shape);
+  };
+  present_hidden();
   for (;;) {
-    if (take_signal_events()) present();
+    if (take_signal_events()) present_hidden();
     if (signals_.stop_request() != 0) return false;
     pollfd watched[2] = {{fd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
     nfds_t count = watched[1].fd >= 0 ? 2 : 1;
