@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +89,7 @@ TEST_P(StopSignal, EndsInOrderWithTheLogInWholeLines) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, GetParam().signal);  // the parent sees the signal
   EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(run.left_raw);
 
   const std::string log = project.dir().read("mirdax.txt").value_or("");
   const std::string whole = project.whole_log();
@@ -109,6 +112,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            StopCase{"TermWithTerminal", SIGTERM, true},
                                            StopCase{"HangUpWithTerminal", SIGHUP, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The screen is the terminal, and the terminal takes nothing (its reader has
+// stopped): the program, stuck in its first write to it, still ends in
+// order, without waiting on the terminal for ever.
+TEST(StopSignalAtAStalledTerminal, EndsWithoutWaitingOnIt) {
+  ScratchDir dir;
+  dir.write("progs.src", "main.hc\r\n");
+  Disturbance disturbance;
+  disturbance.terminal = true;
+  disturbance.terminal_stalls = true;
+  disturbance.signal = SIGTERM;
+  disturbance.when = [](int pid) {  // it sleeps in a write to the terminal
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd_text;
+    if (!(call >> number >> fd_text) || number != SYS_write) return false;
+    std::error_code error;
+    const fs::path fd =
+        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(std::stol(fd_text, nullptr, 16));
+    const std::string target = fs::read_symlink(fd, error).string();
+    return target == "/dev/tty" || target.rfind("/dev/pts/", 0) == 0;
+  };
+  const RunResult run = run_mirdax_disturbed(dir.path(), "needle\r\n", disturbance);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_FALSE(run.left_raw);
+  // Stalled at its first drawing, the search has not begun.
+  EXPECT_FALSE(dir.exists("mirdax.txt"));
+}
 
 // A device that never ends and never waits: the stop is seen at its reads.
 TEST(StopSignalAtDevice, EndsAnEndlessDeviceEntry) {

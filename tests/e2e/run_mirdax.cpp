@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,6 +177,22 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   const rlimit file_size{static_cast<rlim_t>(disturbance.file_size_limit),
                          static_cast<rlim_t>(disturbance.file_size_limit)};
 
+  if (disturbance.terminal_stalls) {
+    // The terminal's queue is filled beforehand, so the child's first
+    // drawing already finds it full.
+    const int flags = fcntl(pty.slave, F_GETFL);
+    fcntl(pty.slave, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, '.');
+    // The kernel moves queued bytes on behind the scenes: filled until a
+    // moment later it still takes nothing.
+    for (bool took = true; took;) {
+      took = false;
+      while (::write(pty.slave, filler.data(), filler.size()) > 0) took = true;
+      usleep(20000);
+    }
+    fcntl(pty.slave, F_SETFL, flags);
+  }
+
   const pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
@@ -193,7 +210,11 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     } else {
       dup2(in_fd, 0);
     }
-    dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
+    if (disturbance.terminal_stalls) {
+      dup2(pty.slave, 1);
+    } else {
+      dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
+    }
     dup2(err_pipe[1], 2);
     execve(binary.c_str(), argv.data(), env.data());
     _exit(127);
@@ -212,7 +233,8 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   auto tick = [&] {
     // What the program draws is read and dropped, so it never waits on it.
     char chunk[4096];
-    while (pty.master >= 0 && ::read(pty.master, chunk, sizeof chunk) > 0) {
+    while (pty.master >= 0 && !disturbance.terminal_stalls &&
+           ::read(pty.master, chunk, sizeof chunk) > 0) {
     }
     if (!signalled && disturbance.when(pid)) {
       kill(pid, disturbance.signal);
@@ -246,6 +268,10 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   if (out_file >= 0) {
     result.out = read_from_start(out_file);
     close(out_file);
+  }
+  termios settings{};
+  if (pty.slave >= 0 && tcgetattr(pty.slave, &settings) == 0) {
+    result.left_raw = (settings.c_lflag & ICANON) == 0 || (settings.c_lflag & ECHO) == 0;
   }
   if (pty.master >= 0) close(pty.master);
   if (pty.slave >= 0) close(pty.slave);

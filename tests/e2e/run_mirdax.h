@@ -21,6 +21,7 @@ struct RunResult {
   bool exited = false;     // ended by exit, not by a signal or the timeout
   int exit_status = -1;    // valid when exited
   int signal = 0;          // the signal that ended it, 0 when it exited
+  bool left_raw = false;   // its terminal, if it had one, was left in raw mode
   bool timed_out = false;  // killed because it ran past the time limit
   std::string out;         // every byte written to standard output
   std::string err;         // every byte written to standard error
@@ -47,6 +48,9 @@ struct Disturbance {
   // The child's controlling terminal is a pseudo-terminal (80 x 25) whose
   // output the parent keeps reading; without it, it has none.
   bool terminal = false;
+  // Standard output goes to that terminal too, whose queue is full from the
+  // start and never read, so the child's writes to it stall.
+  bool terminal_stalls = false;
   // Sent to the child once `when`, given the child's process id, holds
   // (asked every few milliseconds); 0 sends nothing.
   int signal = 0;
