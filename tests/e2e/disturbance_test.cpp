@@ -113,6 +113,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            StopCase{"HangUpWithTerminal", SIGHUP, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// As the first process of a process namespace of its own (a container's),
+// whose signals with their default action do not end it: the same orderly
+// end, and then the exit status 128 + the signal's number.
+TEST(StopSignalAsFirstProcess, EndsInOrderWith128PlusTheSignal) {
+  ManyHitsThenAWait project;
+  Disturbance disturbance;
+  disturbance.launcher = {"unshare", "--pid", "--fork"};
+  disturbance.signal = SIGTERM;
+  disturbance.when = project.hits_being_written();
+  const RunResult run = run_mirdax_disturbed(project.dir().path(), "needle\r\n", disturbance);
+  if (run.exited && run.exit_status != 128 + SIGTERM &&
+      run.err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "no process namespace can be made here: " << run.err;
+  }
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 128 + SIGTERM);
+  const std::string log = project.dir().read("mirdax.txt").value_or("");
+  EXPECT_GT(log.size(), log_header("needle").size());
+  EXPECT_EQ(project.whole_log().substr(0, log.size()), log);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
 // The screen is the terminal, and the terminal takes nothing (its reader has
 // stopped): the program, stuck in its first write to it, still ends in
 // order, without waiting on the terminal for ever.

@@ -173,7 +173,17 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   for (std::string& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);
   std::string name = "mirdax";
-  std::vector<char*> argv = {name.data(), nullptr};
+  std::vector<std::string> launch = disturbance.launcher;
+  std::vector<char*> argv;
+  std::string path = binary;
+  if (launch.empty()) {
+    argv = {name.data(), nullptr};
+  } else {
+    launch.push_back(binary);
+    for (std::string& part : launch) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    path = launch.front();
+  }
   const rlimit file_size{static_cast<rlim_t>(disturbance.file_size_limit),
                          static_cast<rlim_t>(disturbance.file_size_limit)};
 
@@ -216,7 +226,7 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
       dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
     }
     dup2(err_pipe[1], 2);
-    execve(binary.c_str(), argv.data(), env.data());
+    execvpe(path.c_str(), argv.data(), env.data());
     _exit(127);
   }
 
@@ -236,8 +246,16 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     while (pty.master >= 0 && !disturbance.terminal_stalls &&
            ::read(pty.master, chunk, sizeof chunk) > 0) {
     }
-    if (!signalled && disturbance.when(pid)) {
-      kill(pid, disturbance.signal);
+    if (signalled) return;
+    pid_t target = pid;
+    if (!disturbance.launcher.empty()) {
+      // The launcher's one child is the program.
+      std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                             "/children");
+      if (!(children >> target)) return;
+    }
+    if (disturbance.when(target)) {
+      kill(target, disturbance.signal);
       signalled = true;
     }
   };

@@ -41,6 +41,10 @@ struct Disturbance {
   std::string binary;
   // Settings added to the child's environment, "NAME=value" each.
   std::vector<std::string> environment;
+  // A command that starts the program as its own child (`unshare --pid
+  // --fork`, say), given the program's path as its last argument. The
+  // signal then goes to the program, the launcher's child.
+  std::vector<std::string> launcher;
   // Closes the child's standard input instead of giving it the input file.
   bool close_input = false;
   // The child's file-size limit in bytes (as `ulimit -f` sets it); 0: none.
