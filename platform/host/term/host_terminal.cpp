@@ -185,6 +185,8 @@ void HostTerminal::present_if_due() {
 }
 
 void HostTerminal::send() {
+  // Once a stop is asked for, the terminal is never waited on for long.
+  if (output_ok_ && !out_.empty() && signals_.stop_request() != 0) stop_waiting_on_terminal();
   size_t done = 0;
   while (output_ok_ && done < out_.size()) {
     ssize_t n = write(fd_, out_.data() + done, out_.size() - done);
