@@ -140,6 +140,9 @@ TEST(StopSignalAsFirstProcess, EndsInOrderWith128PlusTheSignal) {
 // stopped): the program, stuck in its first write to it, still ends in
 // order, without waiting on the terminal for ever.
 TEST(StopSignalAtAStalledTerminal, EndsWithoutWaitingOnIt) {
+  if (!std::ifstream("/proc/self/syscall")) {
+    GTEST_SKIP() << "this kernel does not show what call a process sleeps in";
+  }
   ScratchDir dir;
   dir.write("progs.src", "main.hc\r\n");
   Disturbance disturbance;
