@@ -1,12 +1,17 @@
 // The machine that MIRDAX runs on: what the run time needs of MS-DOS and of
 // the PC BIOS, as one interface. Every call answers the way DOS answers: a DOS
 // error code, or a critical-error notification that interrupted the call.
-// Nothing here throws and nothing here reports errno.
+// Nothing here throws and nothing here reports errno, with one exception: a
+// failed allocation leaves the call as std::bad_alloc, at once, with the
+// machine still sound (what the call was doing is abandoned, as a critical
+// error abandons it) and its open handles still usable, so that the run time
+// can close its files and end with its own out-of-memory failure.
 //
 // Two machines implement it: the host machine on Linux (platform/host) and a
 // simulated machine for tests (platform/sim).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -167,6 +172,20 @@ class Machine {
   virtual std::optional<Key> peek_key(bool enhanced_functions) = 0;
   // Takes the next key, waiting for one.
   virtual Key read_key(bool enhanced_functions) = 0;
+
+  // --- Requests to stop -----------------------------------------------------
+  // Someone outside asked the program to end (on the host: SIGTERM, SIGHUP
+  // or SIGQUIT). The word where the request shows: the number of its
+  // signal, 0 while none came; it stays once it came. The same word for the
+  // machine's whole life, so the run time reads it at every service without
+  // a call.
+  // A wait for a key or for a character device's byte ends early when a
+  // request comes: read_key then gives Ctrl-Break and read gives 0 bytes,
+  // which the run time never takes at their word, as it asks again after
+  // every such call. The machine itself ends nothing: the run time ends in
+  // order, and the machine, when it is put away afterwards, leaves the
+  // terminal without waiting on it.
+  virtual const std::atomic<int>& stop_request() = 0;
 };
 
 }  // namespace mirdax::platform

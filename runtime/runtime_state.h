@@ -2,6 +2,8 @@
 // every service.
 #pragma once
 
+#include <atomic>
+
 #include "platform/machine.h"
 #include "runtime/console/console_state.h"
 #include "runtime/errors/error_state.h"
@@ -11,11 +13,12 @@
 namespace mirdax::runtime {
 
 struct Runtime {
-  explicit Runtime(platform::Machine& m) : machine(m) {}
+  explicit Runtime(platform::Machine& m) : machine(m), stop_request(m.stop_request()) {}
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   platform::Machine& machine;
+  const std::atomic<int>& stop_request;  // the machine's word, read at every service
   platform::DosVersion dos_version{};
   StringStore strings;
   ChannelList channels;

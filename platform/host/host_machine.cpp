@@ -12,7 +12,9 @@ HostMachine::HostMachine() : files_(*this) {
 
 HostMachine::~HostMachine() {
   files_.flush_standard_output();
-  terminal_.present();
+  // After a stop request the terminal draws its last screen itself, without
+  // waiting on a terminal that may take nothing.
+  if (terminal_.stop_request() == 0) terminal_.present();
 }
 
 // The host answers as a DOS recent enough for the extended error.
@@ -115,6 +117,10 @@ Key HostMachine::read_key(bool enhanced_functions) {
   return terminal_.read_key(enhanced_functions);
 }
 
+const std::atomic<int>& HostMachine::stop_request() {
+  return terminal_.stop_word();
+}
+
 // Without a terminal nobody can type: CON reads as empty rather than as an
 // endless run of Ctrl-Break keys.
 int HostMachine::read_byte() {
@@ -123,6 +129,9 @@ int HostMachine::read_byte() {
 }
 void HostMachine::write_byte(uint8_t byte) {
   terminal_.teletype(byte);
+}
+bool HostMachine::wait_for_readable(int fd) {
+  return terminal_.wait_for_readable(fd);
 }
 
 }  // namespace mirdax::platform::host

@@ -42,11 +42,13 @@ class HostMachine final : public Machine, private ConsoleDevice {
   bool enhanced_keyboard() override;
   std::optional<Key> peek_key(bool enhanced_functions) override;
   Key read_key(bool enhanced_functions) override;
+  const std::atomic<int>& stop_request() override;
 
  private:
   // The DOS device CON: keys in, the screen out.
   int read_byte() override;
   void write_byte(uint8_t byte) override;
+  bool wait_for_readable(int fd) override;
 
   HostTerminal terminal_;
   HostFileSystem files_;

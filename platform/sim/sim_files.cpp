@@ -57,7 +57,9 @@ uint16_t SimMachine::lowest_free_handle() const {
 DosResult SimMachine::open_handle(const Lookup& target, Access access) {
   uint16_t handle = lowest_free_handle();
   if (handle == 0) return fail(dos_error::too_many_open_files);
-  handles_[handle] = OpenFile{target.path, target.device, false, 0, access};
+  // Made whole before it goes in, so a failed allocation leaves no handle.
+  OpenFile file{target.path, target.device, false, 0, access};
+  handles_.emplace(handle, std::move(file));
   return DosResult::success(handle);
 }
 

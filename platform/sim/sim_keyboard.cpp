@@ -73,6 +73,10 @@ std::optional<Key> SimMachine::peek_key(bool enhanced_functions) {
 // With nothing left to read, the simulated user presses Ctrl-Break, so a test
 // that reads too far ends instead of hanging.
 Key SimMachine::read_key(bool enhanced_functions) {
+  if (keys_.empty() && stop_at_key_wait_ != 0) {
+    stop_signal_ = stop_at_key_wait_;
+    return Key{0, 0};
+  }
   if (keys_.empty()) {
     ++keyboard_starved_;
     return Key{0, 0};
@@ -80,6 +84,10 @@ Key SimMachine::read_key(bool enhanced_functions) {
   Key key = keys_.front();
   keys_.pop_front();
   return as_seen(key, enhanced_functions);
+}
+
+const std::atomic<int>& SimMachine::stop_request() {
+  return stop_signal_.word;
 }
 
 void SimMachine::flush_typeahead() {

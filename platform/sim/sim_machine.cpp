@@ -15,8 +15,18 @@ constexpr uint16_t extended_error_of(CriticalError error) {
 
 }  // namespace
 
+// Standard output and the console's record have room from the start, as the
+// host's standard output has its buffer: a program that ran out of memory
+// can still write its report.
 SimMachine::SimMachine() : current_directory_("C:") {
   set_video_mode(80, 25);
+  output_.reserve(output_room);
+  console_text_.reserve(output_room);
+  // Counting a call never needs memory.
+  for (Call call : {Call::Open, Call::Create, Call::Close, Call::Read, Call::Write, Call::Seek,
+                    Call::DeviceInfo, Call::SetRawMode}) {
+    call_counts_[call] = 0;
+  }
 }
 
 // --- set-up and read-back ------------------------------------------------------
@@ -170,7 +180,12 @@ std::optional<DosResult> SimMachine::fault_for(Call call, std::string_view path)
     const Fault& fault = state.fault;
     if (fault.call != call || !names::ends_with_name(path, fault.path)) continue;
     ++state.seen;
-    if (outcome || (fault.nth != 0 && state.seen != fault.nth)) continue;
+    if (fault.nth != 0 && state.seen != fault.nth) continue;
+    if (fault.stop_signal != 0) {
+      stop_signal_ = fault.stop_signal;
+      continue;
+    }
+    if (outcome) continue;
     if (fault.critical) {
       outcome = interrupt(*fault.critical);
       if (fault.extended_error != dos_error::none) extended_error_ = fault.extended_error;

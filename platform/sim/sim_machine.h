@@ -36,7 +36,8 @@ enum class Call : uint8_t { Open, Create, Close, Read, Write, Seek, DeviceInfo, 
 // nothing. Afterwards extended_error() reports `extended_error` when set,
 // else `error`, else for a critical error the code DOS gives it (19 plus the
 // notification code); a short write changes it only when `extended_error` is
-// set.
+// set. A stop fault strikes nothing: the call does its work, and the stop
+// request (`stop_signal`) comes while it runs.
 struct Fault {
   Call call = Call::Open;
   std::string path;
@@ -45,6 +46,7 @@ struct Fault {
   std::optional<CriticalError> critical;      // or a critical error instead
   std::optional<uint32_t> short_count;        // or a write that takes only this many bytes
   uint16_t extended_error = dos_error::none;  // what extended_error() reports afterwards
+  int stop_signal = 0;                        // or a stop request during the call
 
   // Ready-made faults of the three kinds (designated initializers that leave
   // members out do not pass the build's warnings).
@@ -64,6 +66,14 @@ struct Fault {
     fault.path = std::move(path);
     fault.nth = nth;
     fault.critical = critical;
+    return fault;
+  }
+  static Fault stopping(Call call, std::string path, int signal, int nth = 1) {
+    Fault fault;
+    fault.call = call;
+    fault.path = std::move(path);
+    fault.nth = nth;
+    fault.stop_signal = signal;
     return fault;
   }
   static Fault short_write(std::string path, uint32_t count, int nth = 1) {
@@ -136,6 +146,11 @@ class SimMachine final : public Machine {
   int run_writes() const { return run_writes_; }  // write_run calls made
 
   void inject(Fault fault);
+  // A stop request (the signal's number) that has come now, or that comes
+  // while a key is waited for with none in the type-ahead: that wait then
+  // ends with Ctrl-Break, as the host's wait does.
+  void request_stop(int signal) { stop_signal_ = signal; }
+  void request_stop_at_key_wait(int signal) { stop_at_key_wait_ = signal; }
   // How many calls of a kind were made (for tests of buffering).
   int calls(Call call) const;
   // Byte counts asked by the writes made to handles of this file, in order,
@@ -179,6 +194,7 @@ class SimMachine final : public Machine {
   bool enhanced_keyboard() override;
   std::optional<Key> peek_key(bool enhanced_functions) override;
   Key read_key(bool enhanced_functions) override;
+  const std::atomic<int>& stop_request() override;
 
   int disk_resets() const { return disk_resets_; }
 
@@ -241,6 +257,7 @@ class SimMachine final : public Machine {
   std::map<Call, int> call_counts_;
   std::map<std::string, std::vector<size_t>> writes_;
 
+  static constexpr size_t output_room = 16 * 1024;
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   bool input_raw_ = false;   // raw bit of standard input while it is the console
@@ -263,6 +280,23 @@ class SimMachine final : public Machine {
   bool enhanced_ = true;
   std::deque<Key> keys_;
   int keyboard_starved_ = 0;
+  // A copy of the machine (tests copy a prepared one) takes the request as
+  // it stands.
+  struct StopWord {
+    std::atomic<int> word{0};
+    StopWord() = default;
+    StopWord(const StopWord& other) : word(other.word.load()) {}
+    StopWord& operator=(const StopWord& other) {
+      word = other.word.load();
+      return *this;
+    }
+    StopWord& operator=(int signal) {
+      word = signal;
+      return *this;
+    }
+  };
+  StopWord stop_signal_;
+  int stop_at_key_wait_ = 0;
 };
 
 }  // namespace mirdax::platform::sim

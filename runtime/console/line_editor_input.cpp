@@ -5,6 +5,7 @@
 #include "runtime/console/line_editor.h"
 #include "runtime/console/screen.h"
 #include "runtime/errors/errors.h"
+#include "runtime/errors/stop.h"
 #include "runtime/runtime_state.h"
 
 namespace mirdax::runtime {
@@ -12,7 +13,8 @@ namespace mirdax::runtime {
 namespace {
 
 bool read_input_byte(Runtime& rt, uint8_t& byte) {
-  platform::DosResult result = rt.machine.read(platform::standard_input, std::span(&byte, 1));
+  platform::DosResult result =
+      read_unless_stopped(rt, platform::standard_input, std::span(&byte, 1));
   return result.ok() && result.value == 1;
 }
 
@@ -38,7 +40,7 @@ ReplyKey next_reply_key(Runtime& rt) {
   // The type-ahead is read as it stands: keys pressed before the prompt
   // appeared are answered now, in order.
   screen_show_cursor(rt);
-  platform::Key key = rt.machine.read_key(c.enhanced_keyboard);
+  platform::Key key = read_key_unless_stopped(rt, c.enhanced_keyboard);
   return ReplyKey{key.char_code, rule_for_key(key, c.enhanced_keyboard)};
 }
 

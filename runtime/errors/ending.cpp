@@ -2,6 +2,7 @@
 #include "runtime/errors/ending.h"
 
 #include <cstdio>
+#include <new>
 
 #include "runtime/errors/failure.h"
 #include "runtime/files/files.h"
@@ -45,6 +46,7 @@ void write_error_report(Runtime& rt, RunError error, CodeAddress address) {
 }
 
 int run_ending(Runtime& rt, CodeAddress address) {
+  rt.errors.ending = true;
   // A file whose closing fails is already released, so this ends.
   while (!rt.channels.open.empty()) {
     try {
@@ -52,10 +54,16 @@ int run_ending(Runtime& rt, CodeAddress address) {
     } catch (const RunFailure& failure) {
       rt.errors.last_error = failure.error;
       write_error_report(rt, failure.error, address);
+    } catch (const std::bad_alloc&) {
+      rt.errors.memory_reserve.reset();
+      rt.errors.last_error = RunError::OutOfMemory;
+      write_error_report(rt, RunError::OutOfMemory, address);
     }
   }
   bool failed = rt.errors.last_error.has_value() || rt.errors.break_mark;
-  if (failed && !rt.errors.input_redirected && !rt.errors.output_redirected) closing_pause(rt);
+  // Whoever asked the program to stop is not there to press a key.
+  bool console = !rt.errors.input_redirected && !rt.errors.output_redirected;
+  if (failed && console && !rt.errors.stopped) closing_pause(rt);
   rt.machine.set_break_checking(rt.errors.saved_break_checking);
   return 0;
 }

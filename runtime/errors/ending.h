@@ -19,7 +19,7 @@ void write_error_report(Runtime& rt, RunError error, CodeAddress address);
 
 // Closes every file (reporting a failure at `address` and going on with the
 // rest), shows the closing pause when it is due, and puts back what start-up
-// changed. Returns the exit status.
+// changed. Returns the exit status. After a stop request there is no pause.
 int run_ending(Runtime& rt, CodeAddress address);
 
 }  // namespace mirdax::runtime

@@ -6,6 +6,7 @@
 
 #include "runtime/errors/call_site.h"
 #include "runtime/errors/run_error.h"
+#include "runtime/errors/stop.h"
 #include "runtime/runtime_state.h"
 
 namespace mirdax::runtime {
@@ -17,21 +18,28 @@ struct RunFailure {
   CodeAddress address;
 };
 
-enum class EndKind : uint8_t { Normal, Break };
+enum class EndKind : uint8_t { Normal, Break, Stop };
 
-// Thrown by end_program and by the break ending.
+// Thrown by end_program, by the break ending and by a stop request.
 struct ProgramEnd {
   EndKind kind;
   CodeAddress address;
 };
 
 // Marks a run-time service as running for the tool. The first (outermost)
-// guard records its site; nested services leave it alone. Inline, since
-// every service of every line read takes one.
+// guard records its site and is where a stop request ends the program;
+// nested services leave both alone. Inline, since every service of every
+// line read takes one.
 class ServiceCall {
  public:
   ServiceCall(Runtime& rt, const Site& site) : rt_(rt) {
-    if (rt_.errors.service_depth++ == 0) rt_.errors.site = site;
+    if (rt_.errors.service_depth == 0) {
+      rt_.errors.site = site;
+      // The word is read here, so the usual call, with no request, costs no
+      // call.
+      if (rt_.stop_request.load(std::memory_order_relaxed) != 0) check_stop(rt_);
+    }
+    ++rt_.errors.service_depth;
   }
   ~ServiceCall() { --rt_.errors.service_depth; }
   ServiceCall(const ServiceCall&) = delete;

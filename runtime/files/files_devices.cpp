@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "runtime/errors/errors.h"
 #include "runtime/errors/failure.h"
+#include "runtime/errors/stop.h"
 #include "runtime/files/files_internal.h"
 #include "runtime/runtime_state.h"
 
@@ -115,7 +116,7 @@ ByteString read_keyboard_line(Runtime& rt) {
   constexpr uint8_t ctrl_c = 3;
   LinePieces line(rt);
   for (;;) {
-    platform::Key key = rt.machine.read_key(false);
+    platform::Key key = read_key_unless_stopped(rt, false);
     bool ctrl_break = key.char_code == 0 && key.scan_code == 0;
     if (ctrl_break || key.char_code == ctrl_c) break_ending(rt);
     if (key.char_code == enter) return line.finish();

@@ -130,16 +130,20 @@ void open_disk_file(Runtime& rt, const std::string& full_name, FileNumber number
   FileChannel* made = nullptr;
   try {
     made = &make_channel(rt, number, mode, disk_block_size(full_name));
+    made->handle = handle;
+    made->buffer_size = disk_buffer_size;
+    made->buffer.assign(disk_buffer_size, 0);
+    made->full_name = full_name;
   } catch (...) {
     // No room for the channel: the file must not stay open without one.
-    (void)rt.machine.close(handle);
+    if (made != nullptr) {
+      discard_channel(rt, *made);
+    } else {
+      (void)rt.machine.close(handle);
+    }
     throw;
   }
   FileChannel& channel = *made;
-  channel.handle = handle;
-  channel.buffer_size = disk_buffer_size;
-  channel.buffer.assign(disk_buffer_size, 0);
-  channel.full_name = full_name;
 
   DosResult info = rt.machine.device_info(handle);
   if (info.critical) {

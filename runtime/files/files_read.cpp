@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "runtime/errors/errors.h"
 #include "runtime/errors/failure.h"
+#include "runtime/errors/stop.h"
 #include "runtime/files/files.h"
 #include "runtime/files/files_internal.h"
 #include "runtime/runtime_state.h"
@@ -27,9 +28,12 @@ const uint8_t* find_stop(const uint8_t* at, const uint8_t* end) {
 }
 
 // Fills the buffer from the current position. False at the end of the data.
+// A character device may wait without end, or never end (an endless device
+// never waits), so a stop request is looked for at each of its reads.
 bool refill(Runtime& rt, FileChannel& channel) {
-  platform::DosResult got =
-      rt.machine.read(channel.handle, std::span(channel.buffer.data(), channel.buffer_size));
+  std::span<uint8_t> room(channel.buffer.data(), channel.buffer_size);
+  platform::DosResult got = channel.char_device ? read_unless_stopped(rt, channel.handle, room)
+                                                : rt.machine.read(channel.handle, room);
   if (!got.ok()) raise_error(rt, transfer_error_of(rt, channel, got));
   if (got.value == 0) {
     channel.more_data = false;

@@ -2,6 +2,10 @@
 // program body, and turns every way it ends into the ending sequence.
 #include "runtime/startup/startup.h"
 
+#include <cstddef>
+#include <memory>
+#include <new>
+
 #include "runtime/console/console.h"
 #include "runtime/errors/ending.h"
 #include "runtime/errors/errors.h"
@@ -23,27 +27,54 @@ bool is_console(platform::Machine& machine, uint16_t handle) {
              0;
 }
 
-}  // namespace
+// Enough for closing every file and writing the report after the memory
+// ran out.
+constexpr size_t memory_reserve_size = 64 * 1024;
 
-int run_program(platform::Machine& machine, ProgramBody body) {
-  Runtime rt(machine);
+// Start-up up to the string store. False when the program ends here.
+bool start_up(Runtime& rt) {
+  platform::Machine& machine = rt.machine;
   rt.dos_version = machine.version();
-  if (rt.dos_version.major < 2) return 0;
+  if (rt.dos_version.major < 2) return false;
   if (rt.dos_version.major == 2 && rt.dos_version.minor < 10) {
     write_console(rt, "\r\nRequires DOS 2.10 or later\r\n");
-    return 0;
+    return false;
   }
+  rt.errors.memory_reserve = std::make_unique_for_overwrite<std::byte[]>(memory_reserve_size);
   init_console(rt);
   rt.errors.input_redirected = !is_console(machine, platform::standard_input);
   rt.errors.output_redirected = !is_console(machine, platform::standard_output);
   rt.errors.saved_break_checking = machine.break_checking();
   machine.set_break_checking(false);
-  init_string_store(rt.strings);
+  return true;
+}
+
+}  // namespace
+
+int run_program(platform::Machine& machine, ProgramBody body) {
+  Runtime rt(machine);
+  try {
+    if (!start_up(rt)) return 0;
+  } catch (const std::bad_alloc&) {
+    // A start-up failure: only the break checking may have been changed.
+    rt.errors.memory_reserve.reset();
+    if (rt.errors.saved_break_checking) machine.set_break_checking(true);
+    write_console(rt, "\r\nOut of memory\r\n");
+    return 0;
+  }
 
   CodeAddress address{};
   try {
-    body(rt);
-    end_program(rt);
+    try {
+      init_string_store(rt.strings);
+      body(rt);
+      end_program(rt);
+    } catch (const std::bad_alloc&) {
+      // The service call that was running keeps its site while the failure
+      // travels here.
+      rt.errors.memory_reserve.reset();
+      raise_error(rt, RunError::OutOfMemory, rt.errors.site);
+    }
   } catch (const RunFailure& failure) {
     rt.errors.last_error = failure.error;
     address = failure.address;

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
+
+extern char** environ;
 
 namespace mirdax::e2e {
 namespace {
@@ -61,15 +68,18 @@ std::string read_from_start(int fd) {
 
 // Drains the pipes until all are closed or the deadline passes; true when
 // the deadline passed first. Pipes that closed are taken off the list.
+// `tick` runs every few milliseconds meanwhile.
 bool drain(std::vector<std::pair<int, std::string*>>& pipes,
-           std::chrono::steady_clock::time_point deadline) {
+           std::chrono::steady_clock::time_point deadline, const std::function<void()>& tick) {
   while (!pipes.empty()) {
+    tick();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return true;
     std::vector<pollfd> fds;
     for (const auto& p : pipes) fds.push_back({p.first, POLLIN, 0});
-    const int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+    const int ready =
+        poll(fds.data(), fds.size(), static_cast<int>(std::min<long>(left.count(), 5)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) fail("poll");
     for (size_t i = fds.size(); i-- > 0;) {
@@ -87,10 +97,58 @@ bool drain(std::vector<std::pair<int, std::string*>>& pipes,
   return false;
 }
 
+// A pseudo-terminal for a child: the parent keeps the master side.
+struct Pty {
+  int master = -1;
+  int slave = -1;  // held open, so the master never reads as ended
+  std::string slave_name;
+};
+
+Pty open_pty() {
+  Pty pty;
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0) fail("openpt");
+  pty.slave_name = ptsname(pty.master);
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  if (ioctl(pty.master, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  pty.slave = open(pty.slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.slave < 0) fail("open pty");
+  const int flags = fcntl(pty.master, F_GETFL);
+  fcntl(pty.master, F_SETFL, flags | O_NONBLOCK);
+  return pty;
+}
+
+// The environment of the child: the test's own, with a known terminal type.
+std::vector<std::string> child_environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+  }
+  env.emplace_back("TERM=xterm-256color");
+  return env;
+}
+
+RunResult run_child(const std::string& dir, std::string_view input, StdoutTo stdout_to,
+                    const Disturbance& disturbance, std::chrono::seconds limit);
+
 }  // namespace
 
 RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo stdout_to,
                      std::chrono::seconds limit) {
+  return run_child(dir, input, stdout_to, Disturbance{}, limit);
+}
+
+RunResult run_mirdax_disturbed(const std::string& dir, std::string_view input,
+                               const Disturbance& disturbance, std::chrono::seconds limit) {
+  return run_child(dir, input, StdoutTo::Pipe, disturbance, limit);
+}
+
+namespace {
+
+RunResult run_child(const std::string& dir, std::string_view input, StdoutTo stdout_to,
+                    const Disturbance& disturbance, std::chrono::seconds limit) {
   const int in_fd = anonymous_file();
   write_all(in_fd, input);
   if (lseek(in_fd, 0, SEEK_SET) < 0) fail("lseek");
@@ -105,17 +163,70 @@ RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo st
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
-  const std::string binary = MIRDAX_BINARY;
+  const std::string binary = disturbance.binary.empty() ? MIRDAX_BINARY : disturbance.binary;
+  Pty pty;
+  if (disturbance.terminal) pty = open_pty();
+  std::vector<std::string> env_strings = child_environment();
+  env_strings.insert(env_strings.end(), disturbance.environment.begin(),
+                     disturbance.environment.end());
+  std::vector<char*> env;
+  for (std::string& e : env_strings) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::string name = "mirdax";
+  std::vector<std::string> launch = disturbance.launcher;
+  std::vector<char*> argv;
+  std::string path = binary;
+  if (launch.empty()) {
+    argv = {name.data(), nullptr};
+  } else {
+    launch.push_back(binary);
+    for (std::string& part : launch) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    path = launch.front();
+  }
+  const rlimit file_size{static_cast<rlim_t>(disturbance.file_size_limit),
+                         static_cast<rlim_t>(disturbance.file_size_limit)};
+
+  if (disturbance.terminal_stalls) {
+    // The terminal's queue is filled beforehand, so the child's first
+    // drawing already finds it full.
+    const int flags = fcntl(pty.slave, F_GETFL);
+    fcntl(pty.slave, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, '.');
+    // The kernel moves queued bytes on behind the scenes: filled until a
+    // moment later it still takes nothing.
+    for (bool took = true; took;) {
+      took = false;
+      while (::write(pty.slave, filler.data(), filler.size()) > 0) took = true;
+      usleep(20000);
+    }
+    fcntl(pty.slave, F_SETFL, flags);
+  }
+
   const pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
     setsid();
+    if (disturbance.terminal) {
+      const int tty = open(pty.slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+      if (tty < 0) _exit(125);
+      close(tty);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in_fd, 0);
-    dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
+    if (disturbance.file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
+    if (disturbance.close_input) {
+      close(0);
+    } else {
+      dup2(in_fd, 0);
+    }
+    if (disturbance.terminal_stalls) {
+      dup2(pty.slave, 1);
+    } else {
+      dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
+    }
     dup2(err_pipe[1], 2);
-    execl(binary.c_str(), "mirdax", static_cast<char*>(nullptr));
+    execvpe(path.c_str(), argv.data(), env.data());
     _exit(127);
   }
 
@@ -128,8 +239,28 @@ RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo st
     pipes.push_back({out_pipe[0], &result.out});
   }
 
+  bool signalled = disturbance.signal == 0;
+  auto tick = [&] {
+    // What the program draws is read and dropped, so it never waits on it.
+    char chunk[4096];
+    while (pty.master >= 0 && !disturbance.terminal_stalls &&
+           ::read(pty.master, chunk, sizeof chunk) > 0) {
+    }
+    if (signalled) return;
+    pid_t target = pid;
+    if (!disturbance.launcher.empty()) {
+      // The launcher's one child is the program.
+      std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                             "/children");
+      if (!(children >> target)) return;
+    }
+    if (disturbance.when(target)) {
+      kill(target, disturbance.signal);
+      signalled = true;
+    }
+  };
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  result.timed_out = drain(pipes, deadline);
+  result.timed_out = drain(pipes, deadline, tick);
   int status = 0;
   while (!result.timed_out) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -151,11 +282,19 @@ RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo st
 
   result.exited = !result.timed_out && WIFEXITED(status);
   if (result.exited) result.exit_status = WEXITSTATUS(status);
+  if (!result.timed_out && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (out_file >= 0) {
     result.out = read_from_start(out_file);
     close(out_file);
   }
+  termios settings{};
+  if (pty.slave >= 0 && tcgetattr(pty.slave, &settings) == 0) {
+    result.left_raw = (settings.c_lflag & ICANON) == 0 || (settings.c_lflag & ECHO) == 0;
+  }
+  if (pty.master >= 0) close(pty.master);
+  if (pty.slave >= 0) close(pty.slave);
   return result;
 }
 
+}  // namespace
 }  // namespace mirdax::e2e

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -18,6 +20,8 @@ enum class StdoutTo { Pipe, File };
 struct RunResult {
   bool exited = false;     // ended by exit, not by a signal or the timeout
   int exit_status = -1;    // valid when exited
+  int signal = 0;          // the signal that ended it, 0 when it exited
+  bool left_raw = false;   // its terminal, if it had one, was left in raw mode
   bool timed_out = false;  // killed because it ran past the time limit
   std::string out;         // every byte written to standard output
   std::string err;         // every byte written to standard error
@@ -30,5 +34,36 @@ struct RunResult {
 RunResult run_mirdax(const std::string& dir, std::string_view input,
                      StdoutTo stdout_to = StdoutTo::Pipe,
                      std::chrono::seconds limit = std::chrono::seconds(20));
+
+// How a run is disturbed from outside.
+struct Disturbance {
+  // Another build of the program to run (a test-only one); empty: mirdax.
+  std::string binary;
+  // Settings added to the child's environment, "NAME=value" each.
+  std::vector<std::string> environment;
+  // A command that starts the program as its own child (`unshare --pid
+  // --fork`, say), given the program's path as its last argument. The
+  // signal then goes to the program, the launcher's child.
+  std::vector<std::string> launcher;
+  // Closes the child's standard input instead of giving it the input file.
+  bool close_input = false;
+  // The child's file-size limit in bytes (as `ulimit -f` sets it); 0: none.
+  long file_size_limit = 0;
+  // The child's controlling terminal is a pseudo-terminal (80 x 25) whose
+  // output the parent keeps reading; without it, it has none.
+  bool terminal = false;
+  // Standard output goes to that terminal too, whose queue is full from the
+  // start and never read, so the child's writes to it stall.
+  bool terminal_stalls = false;
+  // Sent to the child once `when`, given the child's process id, holds
+  // (asked every few milliseconds); 0 sends nothing.
+  int signal = 0;
+  std::function<bool(int)> when = [](int) { return true; };
+};
+
+// run_mirdax, disturbed.
+RunResult run_mirdax_disturbed(const std::string& dir, std::string_view input,
+                               const Disturbance& disturbance,
+                               std::chrono::seconds limit = std::chrono::seconds(20));
 
 }  // namespace mirdax::e2e

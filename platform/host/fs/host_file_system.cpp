@@ -1,6 +1,7 @@
 #include "platform/host/fs/host_file_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +41,23 @@ bool means_full(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EPIPE;
 }
 
+// One read, repeated only when a signal interrupted it.
+Transfer read_once(int fd, std::span<uint8_t> buffer) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n >= 0) return Transfer{static_cast<size_t>(n), 0};
+    if (errno != EINTR) return Transfer{0, errno};
+  }
+}
+
 }  // namespace
+
+bool ConsoleDevice::wait_for_readable(int fd) {
+  pollfd wanted{fd, POLLIN, 0};
+  while (poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+  }
+  return true;
+}
 
 HostFileSystem::HostFileSystem(ConsoleDevice& con) : con_(con) {
   output_.reserve(output_capacity);
@@ -137,14 +154,9 @@ DosResult HostFileSystem::read(uint16_t number, std::span<uint8_t> buffer) {
       return read_disk(*handle, buffer);
     case Kind::StandardInput:
     case Kind::StandardOutput:
-    case Kind::HostDevice: {
+    case Kind::HostDevice:
       if (handle->kind == Kind::StandardInput) flush_output();  // show the prompt first
-      Transfer got = read_stream(handle->fd, buffer);
-      if (got.error != 0 && got.count == 0) {
-        return fail(transfer_failure(got.error, is_char_device(*handle)));
-      }
-      return DosResult::success(static_cast<uint32_t>(got.count));
-    }
+      return read_stream_handle(*handle, buffer);
     case Kind::Null:
       return DosResult::success(0);
     case Kind::Console: {
@@ -290,7 +302,12 @@ DosResult HostFileSystem::fail(DosResult outcome) {
 DosResult HostFileSystem::add_handle(Handle handle) {
   for (uint32_t number = first_file_handle; number <= UINT16_MAX; ++number) {
     if (handles_.count(static_cast<uint16_t>(number)) == 0) {
-      handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
+      try {
+        handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
+      } catch (...) {
+        if (handle.fd >= 0) ::close(handle.fd);  // no room to keep it: not left open
+        throw;
+      }
       return DosResult::success(number);
     }
   }
@@ -318,7 +335,7 @@ DosResult HostFileSystem::add_device(DosDevice device, Access access) {
 
 DosResult HostFileSystem::open_host(const std::string& path, int flags, Access access) {
   // Not blocking while opening keeps a FIFO without a writer from holding
-  // the open; the descriptor blocks again afterwards.
+  // the open.
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -339,11 +356,14 @@ DosResult HostFileSystem::open_host(const std::string& path, int flags, Access a
     ::close(fd);
     return fail(open_failure(error));
   }
+  // A stream stays non-blocking, so a read can ask it without waiting (the
+  // waits are made on it and on the signals together); a disk file blocks.
+  bool stream = is_stream(st.st_mode);
   int status = fcntl(fd, F_GETFL);
-  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (status >= 0 && !stream) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 
   Handle handle;
-  handle.kind = is_stream(st.st_mode) ? Kind::HostDevice : Kind::DiskFile;
+  handle.kind = stream ? Kind::HostDevice : Kind::DiskFile;
   handle.fd = fd;
   handle.access = access;
   return add_handle(std::move(handle));
@@ -388,6 +408,29 @@ DosResult HostFileSystem::read_disk(Handle& handle, std::span<uint8_t> buffer) {
     done += taken;
   }
   return DosResult::success(static_cast<uint32_t>(done));
+}
+
+// A stream is first asked without waiting; only when it has nothing does
+// the console's owner wait for it, and a wait given up reads nothing.
+DosResult HostFileSystem::read_stream_handle(Handle& handle, std::span<uint8_t> buffer) {
+  if (buffer.empty()) return DosResult::success(0);
+  Transfer got;
+  if (handle.kind == Kind::HostDevice) {
+    // The descriptor does not block (see open_host): a read is the question.
+    for (;;) {
+      got = read_once(handle.fd, buffer);
+      if (got.error != EAGAIN && got.error != EWOULDBLOCK) break;
+      if (!con_.wait_for_readable(handle.fd)) return DosResult::success(0);
+    }
+  } else {
+    // Standard input is shared with other programs: its mode stays theirs.
+    if (!con_.wait_for_readable(handle.fd)) return DosResult::success(0);
+    got = read_stream(handle.fd, buffer);
+  }
+  if (got.error != 0 && got.count == 0) {
+    return fail(transfer_failure(got.error, is_char_device(handle)));
+  }
+  return DosResult::success(static_cast<uint32_t>(got.count));
 }
 
 DosResult HostFileSystem::write_disk(Handle& handle, std::span<const uint8_t> bytes) {

@@ -20,11 +20,16 @@
 namespace mirdax::platform::host {
 
 // The DOS device CON as the host provides it: reads take a key's character
-// code, writes show at the cursor.
+// code, writes show at the cursor. Its owner also waits for the other
+// character devices and standard input when they have nothing yet, since it
+// keeps the screen up to date and hears the signals meanwhile.
 struct ConsoleDevice {
   virtual ~ConsoleDevice() = default;
   virtual int read_byte() = 0;  // -1 when there is none
   virtual void write_byte(uint8_t byte) = 0;
+  // Waits until `fd` can be read; false when the wait was given up (a
+  // request to stop came), and the read then delivers nothing.
+  virtual bool wait_for_readable(int fd);
 };
 
 class HostFileSystem {
@@ -79,6 +84,7 @@ class HostFileSystem {
   bool is_char_device(const Handle& handle);
   void forget_read_ahead();
   DosResult read_disk(Handle& handle, std::span<uint8_t> buffer);
+  DosResult read_stream_handle(Handle& handle, std::span<uint8_t> buffer);
   DosResult write_disk(Handle& handle, std::span<const uint8_t> bytes);
   DosResult write_standard_output(std::span<const uint8_t> bytes);
   // False when the host refused some of the waiting bytes (they are dropped).

@@ -12,11 +12,14 @@
 namespace mirdax::platform::host {
 namespace {
 
-// Signals that end the program: the terminal is restored before they act.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Signals that end the program at once: the terminal is restored before
+// they act.
+constexpr int ending_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Signals that ask the program to end: it ends in order when it next can.
+constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
 // Every signal whose handling is replaced, so that it can be put back.
-constexpr int handled_signals[] = {SIGINT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTERM,
-                                   SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,   SIGFPE};
+constexpr int handled_signals[] = {SIGINT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGWINCH, SIGTERM,
+                                   SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
 
 constexpr size_t reset_room = 256;
 constexpr size_t home_room = 64;
@@ -42,6 +45,8 @@ struct HandlerState {
   struct sigaction previous[NSIG] = {};
   bool replaced[NSIG] = {};
   struct sigaction stop_action = {};
+  std::atomic<int> stop_request{0};  // the signal that asked the program to end
+  std::atomic<bool> hung_up{false};  // SIGHUP came: the terminal is gone
 };
 
 HandlerState state;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -50,6 +55,7 @@ std::atomic<bool> exit_hook_registered{false};
 constexpr char break_event = 'B';
 constexpr char resume_event = 'C';
 constexpr char resize_event = 'W';
+constexpr char stop_event = 'S';
 
 void write_fully(int fd, const char* bytes, size_t count) {
   while (count > 0) {
@@ -103,6 +109,29 @@ void on_ending(int sig, siginfo_t* info, void*) {
   // then meets the previous handling; a signal sent by someone is sent
   // again so that it takes its course.
   if (!processor_fault(sig) || info == nullptr || info->si_code <= 0) raise(sig);
+  errno = saved;
+}
+
+// The first request to stop is only recorded: the program ends in order
+// when it next can. A second one, while that ending runs, ends it at once.
+void on_stop_request(int sig) {
+  int saved = errno;
+  if (sig == SIGHUP) {
+    state.hung_up.store(true);
+    state.guarded.store(false);  // nothing more goes to a terminal that is gone
+  }
+  int none = 0;
+  if (state.stop_request.compare_exchange_strong(none, sig)) {
+    report(stop_event);
+  } else {
+    restore_terminal();
+    state.guarded.store(false);
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(sig, &default_action, nullptr);
+    raise(sig);  // delivered when the handler returns
+  }
   errno = saved;
 }
 
@@ -166,8 +195,19 @@ TerminalSignals::TerminalSignals() {
     state.wake_write = fds[1];
   }
   std::memset(state.replaced, 0, sizeof state.replaced);
+  state.stop_request.store(0);
+  state.hung_up.store(false);
   replace(SIGINT, simple_action(on_break), false);
+  // A write to a closed pipe or past the file-size limit comes back short,
+  // as a full disk does, instead of ending the program.
   replace(SIGPIPE, simple_action(SIG_IGN), false);
+  replace(SIGXFSZ, simple_action(SIG_IGN), false);
+  // With or without a terminal: the log must end with whole lines.
+  // Without SA_RESTART: a write to a terminal that takes nothing is
+  // interrupted, so the program can end without waiting on it.
+  struct sigaction stop_request_action = simple_action(on_stop_request);
+  stop_request_action.sa_flags = 0;
+  for (int sig : stop_signals) replace(sig, stop_request_action, true);
 }
 
 TerminalSignals::~TerminalSignals() {
@@ -234,6 +274,23 @@ void TerminalSignals::unguard() {
   }
 }
 
+void TerminalSignals::restore_now() {
+  if (active_) restore_terminal();
+}
+
+int TerminalSignals::stop_request() const {
+  return active_ ? state.stop_request.load() : 0;
+}
+
+const std::atomic<int>& TerminalSignals::stop_word() const {
+  static const std::atomic<int> never{0};  // an inert object hears no request
+  return active_ ? state.stop_request : never;
+}
+
+bool TerminalSignals::terminal_gone() const {
+  return active_ && state.hung_up.load();
+}
+
 int TerminalSignals::wake_fd() const {
   return active_ ? state.wake_read : -1;
 }
@@ -253,6 +310,23 @@ SignalEvents TerminalSignals::take_events() {
     }
   }
   return events;
+}
+
+int exit_status_after_stop(int status) {
+  int sig = state.stop_request.load();
+  if (sig == 0) return status;
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+  // Still here: the signal's default does not end this process (the first
+  // process of a container ignores it).
+  return 128 + sig;
 }
 
 }  // namespace mirdax::platform::host

@@ -1,12 +1,16 @@
-// The signals that concern the terminal. SIGINT sent from outside is the
-// Ctrl-Break key; SIGPIPE is ignored; SIGWINCH reports a new window size.
-// While a terminal is guarded, a signal that ends or stops the program
-// first puts the terminal back the way the program found it, and
-// continuing after a stop takes it over again.
+// The signals of the process. SIGINT sent from outside is the Ctrl-Break
+// key; SIGPIPE and SIGXFSZ are ignored, so such a write comes back short;
+// SIGWINCH reports a new window size. SIGTERM, SIGHUP and SIGQUIT ask the
+// program to end: the first is recorded and wakes the program, which ends in
+// order; a second one while that runs ends it at once. While a terminal is
+// guarded, a signal that ends or stops the program at once first puts the
+// terminal back the way the program found it, and continuing after a stop
+// takes it over again.
 #pragma once
 
 #include <termios.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace mirdax::platform::host {
@@ -34,6 +38,16 @@ class TerminalSignals {
   // The string that puts the cursor where the screen has it.
   void set_cursor_home(std::string_view text);
   void unguard();
+  // Puts the guarded terminal back at once, as a fatal signal would, with
+  // the strings prepared beforehand (nothing is allocated).
+  void restore_now();
+
+  // The signal that asked the program to end, 0 while none came.
+  int stop_request() const;
+  // The word that holds it, for readers that look without a call.
+  const std::atomic<int>& stop_word() const;
+  // SIGHUP came: the terminal is gone, nothing more is sent to it.
+  bool terminal_gone() const;
 
   // Readable when a signal has reported something; -1 when inert.
   int wake_fd() const;
@@ -42,5 +56,10 @@ class TerminalSignals {
  private:
   bool active_ = false;
 };
+
+// The exit of a program that a stop request ended: the signal is raised
+// again with its default action, so the parent sees it; if the process still
+// lives, 128 + the signal's number. Without a stop request, `status`.
+int exit_status_after_stop(int status);
 
 }  // namespace mirdax::platform::host

@@ -1,10 +1,12 @@
 #include "platform/host/term/host_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/host/term/host_term_terminfo.h"
 #include "platform/host/term/host_term_tty.h"
@@ -18,6 +20,9 @@ using namespace std::chrono_literals;
 constexpr auto present_interval = 30ms;
 // An ESC with nothing after it for this long is the Esc key.
 constexpr auto escape_pause = 25ms;
+// After a stop request the terminal gets this long to take the last
+// drawing and the reset; a terminal that takes nothing is left as it is.
+constexpr auto leaving_limit = 500ms;
 
 // CAN ends any escape sequence the terminal may be in the middle of, so
 // that the reset after a signal is read as such.
@@ -74,16 +79,53 @@ void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
 }
 
 HostTerminal::~HostTerminal() {
-  if (terminal_) {
+  try {
+    if (terminal_ && signals_.stop_request() != 0) {
+      leave_after_stop();
+    } else if (terminal_) {
+      present();
+      if (output_ok_) {
+        out_ += painter_->leaving();
+        send();
+      }
+      if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
+      signals_.unguard();
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the last drawing: the reset prepared at the start.
+    signals_.restore_now();
+    signals_.unguard();
+  }
+  if (owns_fd_ && fd_ >= 0) close(fd_);
+}
+
+// Whoever asked the program to stop may have stopped reading the terminal
+// too: it gets the last drawing and the reset without any wait that could
+// last, and after a hang-up nothing at all, since it is gone.
+void HostTerminal::leave_after_stop() {
+  if (signals_.terminal_gone()) {
+    output_ok_ = false;
+  } else {
+    stop_waiting_on_terminal();
     present();
     if (output_ok_) {
       out_ += painter_->leaving();
       send();
     }
-    if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
-    signals_.unguard();
+    if (saved_status_ >= 0) fcntl(fd_, F_SETFL, saved_status_);
   }
-  if (owns_fd_ && fd_ >= 0) close(fd_);
+  // Putting the settings back sends nothing and never waits.
+  if (raw_mode_) tcsetattr(fd_, TCSANOW, &cooked_);
+  signals_.unguard();
+}
+
+// From now on a write that the terminal does not take at once is waited for
+// only until a deadline.
+void HostTerminal::stop_waiting_on_terminal() {
+  if (send_deadline_ != Clock::time_point::max()) return;
+  send_deadline_ = Clock::now() + leaving_limit;
+  saved_status_ = fcntl(fd_, F_GETFL);
+  if (saved_status_ >= 0) fcntl(fd_, F_SETFL, saved_status_ | O_NONBLOCK);
 }
 
 // --- video ------------------------------------------------------------------
@@ -146,14 +188,21 @@ void HostTerminal::present_if_due() {
 }
 
 void HostTerminal::send() {
+  // Once a stop is asked for, the terminal is never waited on for long.
+  if (output_ok_ && !out_.empty() && signals_.stop_request() != 0) stop_waiting_on_terminal();
   size_t done = 0;
   while (output_ok_ && done < out_.size()) {
     ssize_t n = write(fd_, out_.data() + done, out_.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      // A request to stop interrupts a terminal that takes nothing.
+      if (signals_.stop_request() != 0) stop_waiting_on_terminal();
     } else if (n < 0 && errno == EAGAIN) {
+      if (Clock::now() >= send_deadline_) {
+        output_ok_ = false;  // the terminal takes nothing: give up on it
+        break;
+      }
       pollfd p{fd_, POLLOUT, 0};
       poll(&p, 1, 100);
     } else {
@@ -167,6 +216,7 @@ void HostTerminal::send() {
 
 bool HostTerminal::take_signal_events() {
   SignalEvents events = signals_.take_events();
+  if (signals_.terminal_gone()) output_ok_ = input_ok_ = false;
   for (int i = 0; i < events.breaks; ++i) keys_.push_back(keys::ctrl_break);
   if (!painter_) return false;
   if (events.resized) {
@@ -251,6 +301,7 @@ Key HostTerminal::read_key(bool enhanced_functions) {
   present();
   for (;;) {
     if (take_signal_events()) present();
+    if (signals_.stop_request() != 0) return bios_key(keys::ctrl_break, enhanced_functions);
     read_available();
     decode_pending();
     if (!keys_.empty()) {
@@ -260,6 +311,26 @@ Key HostTerminal::read_key(bool enhanced_functions) {
     }
     if (!input_ok_) return bios_key(keys::ctrl_break, enhanced_functions);  // nobody can type
     wait_for_input(pending_.empty() ? Clock::duration::max() : escape_time_left());
+  }
+}
+
+bool HostTerminal::wait_for_readable(int fd) {
+  pollfd now{fd, POLLIN, 0};
+  if (poll(&now, 1, 0) > 0) return true;
+  // The model keeps its shape: the next drawing after the wait shows it.
+  auto present_hidden = [this] {
+    CursorShape shape = screen_.cursor_shape();
+    screen_.set_cursor_shape(CursorShape::Hidden);
+    present();
+    screen_.set_cursor_shape(shape);
+  };
+  present_hidden();
+  for (;;) {
+    if (take_signal_events()) present_hidden();
+    if (signals_.stop_request() != 0) return false;
+    pollfd watched[2] = {{fd, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+    nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+    if (poll(watched, count, -1) > 0 && watched[0].revents != 0) return true;
   }
 }
 

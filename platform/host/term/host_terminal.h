@@ -77,6 +77,15 @@ class HostTerminal {
   void flush_typeahead();
 
   bool has_terminal() const { return terminal_; }
+  // The signal that asked the program to end, 0 while none came. A wait for
+  // a key then ends with Ctrl-Break; when the terminal is put away it is
+  // restored without waiting on it, and after SIGHUP not touched at all.
+  int stop_request() const { return signals_.stop_request(); }
+  const std::atomic<int>& stop_word() const { return signals_.stop_word(); }
+  // Waits until `fd` can be read (bytes or its end), first bringing the
+  // screen up to date with the cursor hidden, as the wait may be long. False
+  // when a stop request came first.
+  bool wait_for_readable(int fd);
   // Draws the pending changes now.
   void present();
   // Draws the pending changes if the last drawing is long enough ago; for
@@ -92,6 +101,8 @@ class HostTerminal {
   void take_over(int fd, const std::string& term_name, bool utf8);
   void changed() { present_if_due(); }
   void send();
+  void leave_after_stop();
+  void stop_waiting_on_terminal();
   bool take_signal_events();
   void read_available();
   void decode_pending();
@@ -114,6 +125,8 @@ class HostTerminal {
   int bells_ = 0;
   std::string out_;
   Clock::time_point last_present_ = Clock::now();
+  Clock::time_point send_deadline_ = Clock::time_point::max();  // a terminal that takes nothing
+  int saved_status_ = -1;  // the descriptor's flags before it was made non-blocking
 
   KeyDecoderSetup decoder_;
   std::vector<uint8_t> pending_;  // bytes not yet decoded

@@ -416,21 +416,41 @@ class ChildWithTerminal : public PseudoTerminal {
   pid_t pid_ = -1;
 };
 
-TEST_F(ChildWithTerminal, EndingSignalsRestoreTheTerminalFirst) {
+// A request to stop wakes a wait for a key, which ends with Ctrl-Break and
+// leaves the ending to the program; a second request while it ends ends it
+// at once, the terminal first restored (but after a hang-up left alone).
+TEST_F(ChildWithTerminal, AStopRequestWakesTheWaitAndASecondEndsAtOnce) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-    start([](HostTerminal&) {
+    int woke[2];
+    ASSERT_EQ(pipe(woke), 0);
+    start([&](HostTerminal& terminal) {
+      close(woke[0]);
+      Key key = terminal.read_key(true);
+      char answer = key == Key{0, 0} && terminal.stop_request() == sig ? 'y' : 'n';
+      if (write(woke[1], &answer, 1) != 1) _exit(5);
       for (;;) pause();
     });
+    close(woke[1]);
+    kill(pid_, sig);
+    char answer = 0;
+    EXPECT_EQ(read(woke[0], &answer, 1), 1) << sig;
+    close(woke[0]);
+    EXPECT_EQ(answer, 'y') << sig;
     kill(pid_, sig);
     int status = wait_child();
     pid_ = -1;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-    EXPECT_FALSE(is_raw(settings())) << sig;
     std::string reset = output();
-    EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
-    EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
-    // The terminal's own cursor style and keypad mode are back too.
-    EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
+    if (sig == SIGHUP) {
+      EXPECT_EQ(reset, "") << sig;
+    } else {
+      EXPECT_FALSE(is_raw(settings())) << sig;
+      EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
+      EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
+      // The terminal's own cursor style and keypad mode are back too.
+      EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
+    }
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);
   }
 }
 
