@@ -91,6 +91,11 @@ bool drain(std::vector<std::pair<int, std::string*>>& pipes,
 
 RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo stdout_to,
                      std::chrono::seconds limit) {
+  return run_command(dir, {MIRDAX_BINARY}, input, stdout_to, limit);
+}
+
+RunResult run_command(const std::string& dir, const std::vector<std::string>& argv,
+                      std::string_view input, StdoutTo stdout_to, std::chrono::seconds limit) {
   const int in_fd = anonymous_file();
   write_all(in_fd, input);
   if (lseek(in_fd, 0, SEEK_SET) < 0) fail("lseek");
@@ -105,7 +110,10 @@ RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo st
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
-  const std::string binary = MIRDAX_BINARY;
+  // Built before the fork: the child may only make async-signal-safe calls.
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
@@ -115,7 +123,7 @@ RunResult run_mirdax(const std::string& dir, std::string_view input, StdoutTo st
     dup2(in_fd, 0);
     dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
     dup2(err_pipe[1], 2);
-    execl(binary.c_str(), "mirdax", static_cast<char*>(nullptr));
+    execvp(args[0], args.data());
     _exit(127);
   }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -30,5 +31,12 @@ struct RunResult {
 RunResult run_mirdax(const std::string& dir, std::string_view input,
                      StdoutTo stdout_to = StdoutTo::Pipe,
                      std::chrono::seconds limit = std::chrono::seconds(20));
+
+// The same for any command (`argv[0]` looked up on the PATH): for the tests
+// that run the binary through a wrapper, such as a private mount namespace
+// or another user.
+RunResult run_command(const std::string& dir, const std::vector<std::string>& argv,
+                      std::string_view input, StdoutTo stdout_to = StdoutTo::Pipe,
+                      std::chrono::seconds limit = std::chrono::seconds(20));
 
 }  // namespace mirdax::e2e
