@@ -203,7 +203,8 @@ ModelReply model_edit(std::string_view input) {
       if (batch.size() == 16) flush();
       continue;
     }
-    if (b == 0) continue;  // no key at all
+    // Every other byte is a key that first puts in the characters gathered
+    // before it; byte 0 then does nothing else.
     flush();
     switch (b) {
       case 2:  // word left
