@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,17 @@ TEST_P(HostPermission, RefusalIsReportedAndNothingIsChanged) {
   dir.write("main.hc", "  printf(\"x\");\r\n");
   dir.write("progs.src", "main.hc\r\n");
   if (c.log_made) dir.write("mirdax.txt", "earlier\r\n");
+  // The binary goes where the user can reach it: the build tree may lie in
+  // a folder closed to others.
+  ScratchDir bin;
+  std::filesystem::copy_file(MIRDAX_BINARY, bin.at("mirdax"));
+  ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bin.at("mirdax").c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(dir.at(c.locked).c_str(), c.mode), 0);
   const RunResult run = run_command(dir.path(),
                                     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "--inh-caps=-all", MIRDAX_BINARY},
+                                     "--inh-caps=-all", bin.at("mirdax")},
                                     "printf\r\nn\r\n");
   chmod(dir.path().c_str(), 0700);
   ASSERT_TRUE(ended_cleanly(run));
