@@ -40,7 +40,7 @@ class HostFault : public ::testing::Test {
     plain.write("main.hc", source);
     plain.write("progs.src", "main.hc\r\n");
     const RunResult run = run_mirdax(plain.path(), input);
-    ASSERT_TRUE(ended_cleanly(run));
+    ASSERT_TRUE(ended_cleanly(run)) << run.err;
     undisturbed_log = plain.read("mirdax.txt").value_or("");
     undisturbed_out = run.out;
     ASSERT_GT(undisturbed_log.size(), 50000u);
@@ -74,7 +74,7 @@ class HostFault : public ::testing::Test {
   // The run ended in order with the report of `message`, after hits that
   // are the first ones of the undisturbed run.
   void expect_report_after_first_hits(const RunResult& run, const std::string& message) {
-    ASSERT_TRUE(ended_cleanly(run));
+    ASSERT_TRUE(ended_cleanly(run)) << run.err;
     const std::string marker = "\r\n" + message + " in module MIRDAX";
     const size_t report = run.out.find(marker);
     ASSERT_NE(report, std::string::npos) << run.out.substr(0, 300);
@@ -120,7 +120,7 @@ TEST_F(HostFault, NoRoomAtAllIsDiskFull) {
 TEST_F(HostFault, NoFreeInodeForTheLogIsTooManyFiles) {
   const RunResult run =
       run_on_tmpfs("size=1m,nr_inodes=16", "i=0\nwhile touch f$i 2>/dev/null; do i=$((i+1)); done");
-  ASSERT_TRUE(ended_cleanly(run));
+  ASSERT_TRUE(ended_cleanly(run)) << run.err;
   EXPECT_TRUE(
       is_report_after(run.out, prompt_and_reply(kSearchPrompt, "printf"), "Too many files"));
   EXPECT_FALSE(kept.exists("mirdax.txt"));
@@ -133,7 +133,7 @@ TEST_F(HostFault, ReadOnlyMountIsPermissionDenied) {
     SCOPED_TRACE(log_exists ? "log exists" : "no log yet");
     if (log_exists) stage.write("mirdax.txt", "earlier\r\n");
     const RunResult run = run_on_tmpfs("size=1m", "mount -o remount,ro \"$1\"");
-    ASSERT_TRUE(ended_cleanly(run));
+    ASSERT_TRUE(ended_cleanly(run)) << run.err;
     EXPECT_TRUE(
         is_report_after(run.out, prompt_and_reply(kSearchPrompt, "printf"), "Permission denied"));
     EXPECT_EQ(kept.read("mirdax.txt"),
@@ -174,7 +174,7 @@ TEST_P(HostPermission, RefusalIsReportedAndNothingIsChanged) {
                                      "--inh-caps=-all", bin.at("mirdax")},
                                     "printf\r\nn\r\n");
   chmod(dir.path().c_str(), 0700);
-  ASSERT_TRUE(ended_cleanly(run));
+  ASSERT_TRUE(ended_cleanly(run)) << run.err;
   EXPECT_TRUE(is_report_after(run.out, c.before, c.message));
   if (c.log_made) {
     EXPECT_EQ(dir.read("mirdax.txt"), "earlier\r\n");
