@@ -140,6 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(found.error == 0 && found.host_name == entry.host_name,
               shown(form) + " does not find " + shown(entry.host_name));
       }
+      // The host name, where it can be a DOS name, finds it or an entry
+      // whose name differs from it only in case.
+      if (!valid_dos_name(upper(entry.host_name))) continue;
+      const host::DirectoryViews::Lookup found = views.find(dir.string(), entry.host_name);
+      check(found.error == 0 && found.host_name &&
+                host::same_ignoring_case(*found.host_name, entry.host_name),
+            "the host name " + shown(entry.host_name) + " finds nothing of its own");
     }
   }
   return 0;
