@@ -1,20 +1,36 @@
-// The address an error report shows is derived from the call site alone: the
-// segment from the source file's base name, the offset from line and column.
+// The address an error report shows is built from the call site's parts, one
+// part to each field, so that no two call sites of the tool can share one.
 #include "runtime/errors/call_site.h"
 
-#include <string_view>
+#include <algorithm>
 
 namespace mirdax::runtime {
 
+static_assert(first_segment + (tool_source_files.size() << 8) + largest_column <= 0xFFFF,
+              "the file number and the column fit the segment");
+
+unsigned tool_file_number(std::string_view file_name) {
+  for (size_t i = 0; i < tool_source_files.size(); ++i) {
+    std::string_view tail = tool_source_files[i];
+    if (!file_name.ends_with(tail)) continue;
+    // A whole path component: "xsearch/scan_source.cpp" is not the tool's.
+    size_t before = file_name.size() - tail.size();
+    if (before == 0 || file_name[before - 1] == '/' || file_name[before - 1] == '\\') {
+      return static_cast<unsigned>(i + 1);
+    }
+  }
+  return 0;
+}
+
+CodeAddress address_at(std::string_view file_name, uint32_t line, uint32_t column) {
+  uint32_t file = tool_file_number(file_name);
+  uint32_t segment = first_segment + (file << 8) + std::min(column, largest_column);
+  return CodeAddress{static_cast<uint16_t>(segment),
+                     static_cast<uint16_t>(std::min(line, largest_line))};
+}
+
 CodeAddress address_of(const Site& site) {
-  std::string_view file = site.file_name();
-  size_t slash = file.find_last_of("/\\");
-  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  uint32_t hash = 2166136261u;  // FNV-1a over the base name
-  for (char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  uint16_t segment = static_cast<uint16_t>(0x1000 + (hash & 0x0FFF));
-  uint16_t offset = static_cast<uint16_t>((site.line() << 4) + (site.column() & 0x0F));
-  return CodeAddress{segment, offset};
+  return address_at(site.file_name(), site.line(), site.column());
 }
 
 }  // namespace mirdax::runtime

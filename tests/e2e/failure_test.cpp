@@ -3,6 +3,8 @@
 // (exit status 0, no closing pause with redirected input and output).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "e2e/expected_output.h"
 #include "e2e/run_mirdax.h"
+#include "runtime/errors/call_site.h"
 
 namespace mirdax::e2e {
 namespace {
@@ -102,21 +105,40 @@ INSTANTIATE_TEST_SUITE_P(
                                  log_group("printf", kHits)}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-// The location in a report names the tool's call that failed: the same call
-// gives the same location every time, different calls different ones.
+// The source line that a report's location names: the segment's high byte
+// less 0x10 is the tool's file by its place in the table, the offset the line.
+std::string line_named_by(const std::string& location) {
+  const unsigned segment = std::stoul(location.substr(0, 4), nullptr, 16);
+  const unsigned offset = std::stoul(location.substr(5, 4), nullptr, 16);
+  const unsigned file = (segment >> 8) - 0x10;
+  if (file == 0 || file > runtime::tool_source_files.size()) return "(not the tool's file)";
+  std::ifstream in(std::filesystem::path(MIRDAX_SOURCE_DIR) / runtime::tool_source_files[file - 1]);
+  std::string line;
+  for (unsigned n = 0; n < offset && std::getline(in, line);) ++n;
+  return std::string(runtime::tool_source_files[file - 1]) + ": " + line;
+}
+
+// The location in a report names the tool's call that failed: its file and
+// line, the same every time; different calls have different locations.
 TEST(ErrorLocation, NamesTheFailingCallOfTheTool) {
   struct Site {
     std::string list;  // progs.src; empty: none
     std::string input;
     std::string before;
     std::string message;
+    std::string call;  // the failing call, as its source line holds it
   };
   const std::string hit = crlf_lines({match_line("printf", "main.hc", 1)});
   const std::vector<Site> sites{
-      {"", "printf\r\n", kPrintfReply, "File not found"},
-      {"main.hc\r\nmissing.hc\r\n", "printf\r\n", kPrintfReply + hit, "File not found"},
-      {"main.hc\r\n", "", "Search for:", "Input past end of file"},
-      {"main.hc\r\n", "printf\r\n", kPrintfReply + hit + kRepeat, "Input past end of file"},
+      {"", "printf\r\n", kPrintfReply, "File not found",
+       "search/search_cycle.cpp:   open_file(rt, st.list_name, list_file, OpenMode::Input);"},
+      {"main.hc\r\nmissing.hc\r\n", "printf\r\n", kPrintfReply + hit, "File not found",
+       "search/scan_source.cpp:   open_file(rt, name, source_file, OpenMode::Input);"},
+      {"main.hc\r\n", "", "Search for:", "Input past end of file",
+       "search/search_cycle.cpp:   assign(rt, st.search_text, prompt_line(rt, \"Search for:\"));"},
+      {"main.hc\r\n", "printf\r\n", kPrintfReply + hit + kRepeat, "Input past end of file",
+       "search/search_cycle.cpp:     assign(rt, st.answer, prompt_line(rt, \"Search another "
+       "string? (y,n)\"));"},
   };
   std::set<std::string> distinct;
   for (const Site& site : sites) {
@@ -131,6 +153,7 @@ TEST(ErrorLocation, NamesTheFailingCallOfTheTool) {
       ASSERT_TRUE(is_report_after(run_result.out, site.before, site.message, &location));
       if (round == 0) {
         first_location = location;
+        EXPECT_EQ(line_named_by(location), site.call) << location;
       } else {
         EXPECT_EQ(location, first_location) << "same call, second run: " << site.before;
       }

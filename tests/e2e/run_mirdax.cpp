@@ -145,6 +145,13 @@ RunResult run_mirdax_disturbed(const std::string& dir, std::string_view input,
   return run_child(dir, input, StdoutTo::Pipe, disturbance, limit);
 }
 
+RunResult run_command(const std::string& dir, const std::vector<std::string>& argv,
+                      std::string_view input, StdoutTo stdout_to, std::chrono::seconds limit) {
+  Disturbance disturbance;
+  disturbance.command = argv;
+  return run_child(dir, input, stdout_to, disturbance, limit);
+}
+
 namespace {
 
 RunResult run_child(const std::string& dir, std::string_view input, StdoutTo stdout_to,
@@ -176,7 +183,12 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   std::vector<std::string> launch = disturbance.launcher;
   std::vector<char*> argv;
   std::string path = binary;
-  if (launch.empty()) {
+  if (!disturbance.command.empty()) {
+    launch = disturbance.command;
+    for (std::string& part : launch) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    path = launch.front();
+  } else if (launch.empty()) {
     argv = {name.data(), nullptr};
   } else {
     launch.push_back(binary);

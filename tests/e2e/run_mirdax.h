@@ -45,6 +45,9 @@ struct Disturbance {
   // --fork`, say), given the program's path as its last argument. The
   // signal then goes to the program, the launcher's child.
   std::vector<std::string> launcher;
+  // A whole command line to run instead (`argv[0]` looked up on the PATH),
+  // the program's path somewhere in it.
+  std::vector<std::string> command;
   // Closes the child's standard input instead of giving it the input file.
   bool close_input = false;
   // The child's file-size limit in bytes (as `ulimit -f` sets it); 0: none.
@@ -65,5 +68,12 @@ struct Disturbance {
 RunResult run_mirdax_disturbed(const std::string& dir, std::string_view input,
                                const Disturbance& disturbance,
                                std::chrono::seconds limit = std::chrono::seconds(20));
+
+// The same for any command (`argv[0]` looked up on the PATH): for the tests
+// that run the binary through a wrapper, such as a private mount namespace
+// or another user.
+RunResult run_command(const std::string& dir, const std::vector<std::string>& argv,
+                      std::string_view input, StdoutTo stdout_to = StdoutTo::Pipe,
+                      std::chrono::seconds limit = std::chrono::seconds(20));
 
 }  // namespace mirdax::e2e

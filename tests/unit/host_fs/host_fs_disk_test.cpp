@@ -1,7 +1,9 @@
 // The host file system on a real directory under /tmp: names through the
 // DOS view, creation, the DOS error codes, devices and read-ahead coherence.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -211,13 +213,37 @@ TEST_F(HostFsDiskTest, FailuresGiveDosErrorCodes) {
   EXPECT_FALSE(exists("missing.txt"));
 }
 
+// Permissions do not bind the superuser: run as root, the calls are made in a
+// child that has dropped to the unprivileged user "nobody" (65534).
 TEST_F(HostFsDiskTest, RefusedPermissionIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   put("locked.txt", "x");
   ASSERT_EQ(chmod(host("locked.txt").c_str(), 0), 0);
-  EXPECT_EQ(fs_.open(dos("LOCKED.TXT"), Access::Read).error, dos_error::access_denied);
-  EXPECT_EQ(fs_.create(dos("LOCKED.TXT")).error, dos_error::access_denied);
-  EXPECT_EQ(fs_.extended_error(), dos_error::access_denied);
+  // Each refusal that did not come sets one bit.
+  auto refusals_missing = [this] {
+    int missing = 0;
+    if (fs_.open(dos("LOCKED.TXT"), Access::Read).error != dos_error::access_denied) missing |= 1;
+    if (fs_.create(dos("LOCKED.TXT")).error != dos_error::access_denied) missing |= 2;
+    if (fs_.extended_error() != dos_error::access_denied) missing |= 4;
+    return missing;
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(refusals_missing(), 0);
+    return;
+  }
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(64);
+    _exit(refusals_missing());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 64) << "could not drop to the user nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "bits of the refusals that did not come (open 1, create 2, "
+                                       "extended error 4)";
+  EXPECT_EQ(contents("locked.txt"), "x");
 }
 
 TEST_F(HostFsDiskTest, HandlesAreNumberedFromFiveLowestFree) {
