@@ -113,6 +113,36 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            StopCase{"HangUpWithTerminal", SIGHUP, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Ctrl-Break is a key: with the replies redirected no key is read from the
+// keyboard, so SIGINT from outside in the middle of a search changes nothing.
+TEST(InterruptSignal, WithRedirectedInputHasNoEffect) {
+  for (bool terminal : {false, true}) {
+    ScratchDir dir;
+    std::string lines;
+    std::vector<std::string> hits;
+    for (int n = 1; n <= kHitLines; ++n) {
+      lines += "  call(needle, " + std::to_string(n) + ");\r\n";
+      hits.push_back(match_line("needle", "many.hc", n));
+    }
+    dir.write("many.hc", lines);
+    dir.write("progs.src", "many.hc\r\n");
+    const std::string log_path = dir.at("mirdax.txt");
+    Disturbance disturbance;
+    disturbance.terminal = terminal;
+    disturbance.signal = SIGINT;
+    disturbance.when = [log_path](int) {
+      std::error_code error;
+      return fs::exists(log_path, error) && fs::file_size(log_path, error) > 4096;
+    };
+    const RunResult run = run_mirdax_disturbed(dir.path(), "needle\r\nn\r\n", disturbance);
+    ASSERT_FALSE(run.timed_out) << terminal;
+    EXPECT_TRUE(run.exited) << terminal;
+    EXPECT_EQ(run.exit_status, 0) << terminal;
+    EXPECT_EQ(run.out.find("*Break*"), std::string::npos) << terminal;
+    EXPECT_EQ(dir.read("mirdax.txt"), log_group("needle", hits)) << terminal;
+  }
+}
+
 // As the first process of a process namespace of its own (a container's),
 // whose signals with their default action do not end it: the same orderly
 // end, and then the exit status 128 + the signal's number.
