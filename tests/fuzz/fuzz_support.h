@@ -92,6 +92,7 @@ class ForwardingMachine : public platform::Machine {
   platform::Key read_key(bool enhanced_functions) override {
     return inner_.read_key(enhanced_functions);
   }
+  const std::atomic<int>& stop_request() override { return inner_.stop_request(); }
 
  private:
   platform::Machine& inner_;
