@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,12 @@ class HostFileSystem {
   static constexpr size_t output_capacity = 16 * 1024;
   static constexpr uint16_t first_file_handle = 5;
 
+  // Names are seen through the kept directory views and the kept DOS form
+  // of the current directory while any file is open (within one search); a
+  // call that names a file while none is open sees every directory afresh.
+  bool any_file_open() const;
+  void forget_names();
+  void start_name_call();
   Handle* find(uint16_t handle);
   DosResult fail(DosResult outcome);
   DosResult add_handle(Handle handle);
@@ -86,6 +93,7 @@ class HostFileSystem {
 
   ConsoleDevice& con_;
   DirectoryViews views_;
+  std::optional<std::string> current_dos_directory_;
   std::map<uint16_t, Handle> handles_;
   std::vector<uint8_t> output_;
   uint16_t extended_error_ = dos_error::none;

@@ -58,9 +58,13 @@ WalkedName walk_full_name(std::string_view full_name, DirectoryViews& views) {
     if (found.error != 0) return failed(open_failure(found.error, MissingPart::Directory));
     if (!found.host_name) return failed(DosResult::failure(dos_error::path_not_found));
     std::string next = join_host_path(directory, *found.host_name);
-    struct stat st {};
-    if (stat(next.c_str(), &st) != 0) return failed(open_failure(errno, MissingPart::Directory));
-    if (!S_ISDIR(st.st_mode)) return failed(DosResult::failure(dos_error::path_not_found));
+    // The listing names most directories as such; links and file systems
+    // that do not say are asked.
+    if (!found.directory_entry) {
+      struct stat st {};
+      if (stat(next.c_str(), &st) != 0) return failed(open_failure(errno, MissingPart::Directory));
+      if (!S_ISDIR(st.st_mode)) return failed(DosResult::failure(dos_error::path_not_found));
+    }
     directory = std::move(next);
   }
 
