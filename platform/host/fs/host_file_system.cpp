@@ -103,15 +103,8 @@ DosResult HostFileSystem::open(std::string_view full_name, Access access) {
   if (!walked.outcome.ok()) return fail(walked.outcome);
   if (walked.device) return add_device(*walked.device, access);
   if (!walked.host_name) return fail(DosResult::failure(dos_error::file_not_found));
-  DosResult opened = open_host(walked.host_path(), open_flags(access), access);
-  if (opened.error == dos_error::file_not_found) {
-    // The kept view may still show a directory that has gone since.
-    struct stat st {};
-    if (stat(walked.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return fail(DosResult::failure(dos_error::path_not_found));
-    }
-  }
-  return opened;
+  return unless_directory_gone(open_host(walked.host_path(), open_flags(access), access),
+                               walked.directory);
 }
 
 DosResult HostFileSystem::create(std::string_view full_name) {
@@ -120,8 +113,9 @@ DosResult HostFileSystem::create(std::string_view full_name) {
   if (!walked.outcome.ok()) return fail(walked.outcome);
   if (walked.device) return add_device(*walked.device, Access::ReadWrite);
   bool making = !walked.host_name;
-  DosResult made =
-      open_host(walked.host_path(), O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite);
+  DosResult made = unless_directory_gone(
+      open_host(walked.host_path(), O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite),
+      walked.directory);
   forget_read_ahead();  // the file may have been cut
   if (making && made.ok()) views_.add_created(walked.directory, lower_case(walked.last_component));
   return made;
@@ -380,6 +374,14 @@ DosResult HostFileSystem::open_host(const std::string& path, int flags, Access a
   handle.fd = fd;
   handle.access = access;
   return add_handle(std::move(handle));
+}
+
+DosResult HostFileSystem::unless_directory_gone(DosResult outcome, const std::string& directory) {
+  if (outcome.error != dos_error::file_not_found) return outcome;
+  // The kept views may still show a directory that has gone since.
+  struct stat st {};
+  if (stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return outcome;
+  return fail(DosResult::failure(dos_error::path_not_found));
 }
 
 bool HostFileSystem::is_char_device(const Handle& handle) {

@@ -83,6 +83,9 @@ class HostFileSystem {
   DosResult add_handle(Handle handle);
   DosResult add_device(DosDevice device, Access access);
   DosResult open_host(const std::string& path, int flags, Access access);
+  // `outcome`, or "path not found" when a missing file is missing because
+  // its directory has gone.
+  DosResult unless_directory_gone(DosResult outcome, const std::string& directory);
   bool is_char_device(const Handle& handle);
   void forget_read_ahead();
   DosResult read_disk(Handle& handle, std::span<uint8_t> buffer);

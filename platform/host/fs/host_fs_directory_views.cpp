@@ -44,7 +44,10 @@ const DosView* DirectoryViews::view_of(const std::string& directory, bool relist
   if (kept != views_.end() && !relist) return &kept->second;
   // The old view goes before the new one is listed, so that a large
   // directory is held only once.
-  if (kept != views_.end()) views_.erase(kept);
+  if (kept != views_.end()) {
+    views_.erase(kept);
+    walked_ = false;
+  }
   DosView view;
   if (!list_directory(directory, view)) {
     error = errno;
@@ -107,6 +110,22 @@ std::string DirectoryViews::dos_name_of(const std::string& directory,
 void DirectoryViews::add_created(const std::string& directory, const std::string& host_name) {
   auto kept = views_.find(directory);
   if (kept != views_.end()) kept->second.add_created(host_name, DT_REG);
+}
+
+const std::string* DirectoryViews::walked_directory(std::string_view dos_directory) const {
+  return walked_ && dos_directory == walked_dos_directory_ ? &walked_host_directory_ : nullptr;
+}
+
+void DirectoryViews::remember_walk(std::string_view dos_directory,
+                                   const std::string& host_directory) {
+  walked_dos_directory_ = dos_directory;
+  walked_host_directory_ = host_directory;
+  walked_ = true;
+}
+
+void DirectoryViews::forget_all() {
+  views_.clear();
+  walked_ = false;
 }
 
 size_t DirectoryViews::heap_bytes() const {

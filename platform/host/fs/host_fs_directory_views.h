@@ -37,8 +37,13 @@ class DirectoryViews {
   // `host_name` that the program has just created there.
   void add_created(const std::string& directory, const std::string& host_name);
 
+  // The host directory that the DOS directory part of a full name ("C:" or
+  // "C:\WORK\SUB") led to since the views were last listed, if any.
+  const std::string* walked_directory(std::string_view dos_directory) const;
+  void remember_walk(std::string_view dos_directory, const std::string& host_directory);
+
   // Drops every view: each directory is listed afresh at its next use.
-  void forget_all() { views_.clear(); }
+  void forget_all();
 
   // The bytes the views hold on the heap.
   size_t heap_bytes() const;
@@ -51,6 +56,11 @@ class DirectoryViews {
                                           int& error);
 
   std::map<std::string, DosView, std::less<>> views_;
+  // The last walk to a directory; a listing made again may give its
+  // components other names, so it forgets the walk.
+  std::string walked_dos_directory_;
+  std::string walked_host_directory_;
+  bool walked_ = false;
 };
 
 }  // namespace mirdax::platform::host

@@ -91,6 +91,7 @@ TEST_F(HostFsViewsTest, ADirectoryGoneSinceItsListingIsAMissingPath) {
   std::filesystem::remove_all(host("sub"));
   EXPECT_EQ(fs_.open(dos("SUB\\X.TXT"), Access::Read).error, dos_error::path_not_found);
   EXPECT_EQ(fs_.extended_error(), dos_error::path_not_found);
+  EXPECT_EQ(fs_.create(dos("SUB\\Y.TXT")).error, dos_error::path_not_found);
   EXPECT_TRUE(fs_.close(held).ok());
   EXPECT_EQ(fs_.open(dos("SUB\\X.TXT"), Access::Read).error, dos_error::path_not_found);
 }
