@@ -40,7 +40,7 @@ std::string DosView::dos_name(size_t entry) const {
 
 size_t DosView::heap_bytes() const {
   return names_.capacity() + entries_.capacity() * sizeof(Entry) +
-         aliases_.capacity() * sizeof(Alias) + slots_.capacity() * sizeof(uint32_t);
+         aliases_.capacity() * sizeof(Alias) + slots_.capacity() * sizeof(Slot);
 }
 
 void DosView::add_listed(std::string_view host_name, uint8_t kind) {
@@ -59,17 +59,13 @@ void DosView::add_listed(std::string_view host_name, uint8_t kind) {
 }
 
 void DosView::finish() {
-  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    return std::string_view(names_).substr(a.name_at, a.name_size) <
-           std::string_view(names_).substr(b.name_at, b.name_size);
-  });
   names_.shrink_to_fit();
   entries_.shrink_to_fit();
-  make_room(entries_.size());
+  make_room(entries_.size());  // every host name in the table
 
   // An entry needs an alias when its name is no valid short name (letter
   // case does not change that) or another name equals it ignoring case.
-  size_t needing = 0;
+  std::vector<uint32_t> aliased;
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     entry.aliased = !is_valid_short_name(host_name(i));
@@ -78,19 +74,20 @@ void DosView::finish() {
         if ((code >> 1) != i) entry.aliased = true;
       });
     }
-    if (entry.aliased) ++needing;
+    if (entry.aliased) aliased.push_back(static_cast<uint32_t>(i));
   }
-  if (needing == 0) return;
-  make_room(entries_.size() + needing);
-  aliases_.reserve(needing);
+  if (aliased.empty()) return;
+  make_room(entries_.size() + aliased.size());
+  aliases_.reserve(aliased.size());
 
   // Aliases are numbered per stem in byte order of the host names, passing
   // over any name already taken, whether as a plain name or as an alias of
   // another stem (stems that differ only after their fifth byte meet from
-  // ~10 on).
+  // ~10 on). Only the names that need one are put in order.
+  std::sort(aliased.begin(), aliased.end(),
+            [this](uint32_t a, uint32_t b) { return host_name(a) < host_name(b); });
   std::map<AliasStem, unsigned> next_number;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (!entries_[i].aliased) continue;
+  for (uint32_t i : aliased) {
     AliasStem stem = alias_stem(host_name(i));
     AliasStem key{stem.base.substr(0, 6), stem.extension};
     unsigned& number = next_number.try_emplace(key, 1).first->second;
@@ -184,7 +181,7 @@ bool DosView::make_room(size_t keys) {
   if (keys * 2 <= slots_.size()) return false;
   size_t capacity = 16;
   while (capacity < keys * 2) capacity *= 2;
-  slots_ = std::vector<uint32_t>();  // the old table goes before the new one comes
+  slots_ = std::vector<Slot>();  // the old table goes before the new one comes
   slots_.resize(capacity);
   for (size_t i = 0; i < entries_.size(); ++i) {
     insert_key(static_cast<uint32_t>(i << 1));
@@ -194,10 +191,11 @@ bool DosView::make_room(size_t keys) {
 }
 
 void DosView::insert_key(uint32_t code) {
+  uint32_t hash = folded_hash(key_of(code));
   size_t mask = slots_.size() - 1;
-  for (size_t at = folded_hash(key_of(code)) & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == 0) {
-      slots_[at] = code + 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    if (slots_[at].code == 0) {
+      slots_[at] = Slot{code + 1, hash};
       return;
     }
   }
@@ -206,9 +204,11 @@ void DosView::insert_key(uint32_t code) {
 template <class Visit>
 void DosView::each_key_matching(std::string_view name, Visit visit) const {
   if (slots_.empty()) return;
+  uint32_t hash = folded_hash(name);
   size_t mask = slots_.size() - 1;
-  for (size_t at = folded_hash(name) & mask; slots_[at] != 0; at = (at + 1) & mask) {
-    uint32_t code = slots_[at] - 1;
+  for (size_t at = hash & mask; slots_[at].code != 0; at = (at + 1) & mask) {
+    if (slots_[at].hash != hash) continue;
+    uint32_t code = slots_[at].code - 1;
     if (same_ignoring_case(key_of(code), name)) visit(code);
   }
 }
@@ -222,6 +222,8 @@ std::vector<DosEntry> dos_view(const std::vector<std::string>& host_names) {
   for (size_t i = 0; i < view.size(); ++i) {
     entries.push_back(DosEntry{std::string(view.host_name(i)), view.dos_name(i)});
   }
+  std::sort(entries.begin(), entries.end(),
+            [](const DosEntry& a, const DosEntry& b) { return a.host_name < b.host_name; });
   return entries;
 }
 

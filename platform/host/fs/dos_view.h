@@ -2,8 +2,9 @@
 // either its own name in upper case (when that is already a valid, unique
 // 8.3 name) or an alias of the form STEM~N.EXT. The view is kept compact,
 // since a directory may hold a hundred thousand entries: the host names lie
-// side by side in one block, each entry takes twelve bytes and a few slots of
-// one hash table, and only the names that need an alias have one stored.
+// side by side in one block, each entry takes twelve bytes and two or three
+// slots of one hash table, and only the names that need an alias have one
+// computed and stored.
 // Pure computations over names, with no disk access.
 #pragma once
 
@@ -19,8 +20,8 @@ namespace mirdax::platform::host {
 class DosView {
  public:
   // Building a view: add every host name of the listing ("." and ".." left
-  // out) with the kind the listing gives it, then finish(), which puts the
-  // entries in byte order of their host names and hands out the DOS names.
+  // out) with the kind the listing gives it, then finish(), which hands out
+  // the DOS names. Entries keep the order they were added in.
   void add_listed(std::string_view host_name, uint8_t kind);
   void finish();
 
@@ -72,9 +73,15 @@ class DosView {
   std::string names_;
   std::vector<Entry> entries_;
   std::vector<Alias> aliases_;
-  // Open addressing, at most half full: 0 is a free slot, else one more than
-  // a key's code, which is twice the entry's index, plus one for its alias.
-  std::vector<uint32_t> slots_;
+  // Open addressing, at most half full. A key's code is twice the entry's
+  // index, plus one for its alias; a slot holds one more than the code (0
+  // is a free slot) and the key's hash, so that most keys that differ are
+  // passed over without reading their bytes.
+  struct Slot {
+    uint32_t code = 0;
+    uint32_t hash = 0;
+  };
+  std::vector<Slot> slots_;
 };
 
 // One host entry and the name DOS sees it under.
