@@ -103,8 +103,7 @@ DosResult HostFileSystem::open(std::string_view full_name, Access access) {
   if (!walked.outcome.ok()) return fail(walked.outcome);
   if (walked.device) return add_device(*walked.device, access);
   if (!walked.host_name) return fail(DosResult::failure(dos_error::file_not_found));
-  return unless_directory_gone(open_host(walked.host_path(), open_flags(access), access),
-                               walked.directory);
+  return unless_directory_gone(open_host(walked, open_flags(access), access), walked.directory);
 }
 
 DosResult HostFileSystem::create(std::string_view full_name) {
@@ -114,7 +113,7 @@ DosResult HostFileSystem::create(std::string_view full_name) {
   if (walked.device) return add_device(*walked.device, Access::ReadWrite);
   bool making = !walked.host_name;
   DosResult made = unless_directory_gone(
-      open_host(walked.host_path(), O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite),
+      open_host(walked, O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite),
       walked.directory);
   forget_read_ahead();  // the file may have been cut
   if (making && made.ok()) views_.add_created(walked.directory, lower_case(walked.last_component));
@@ -340,12 +339,17 @@ DosResult HostFileSystem::add_device(DosDevice device, Access access) {
   return add_handle(std::move(handle));
 }
 
-DosResult HostFileSystem::open_host(const std::string& path, int flags, Access access) {
+DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access access) {
+  // Relative to the directory as it was listed: one name for the system to
+  // look up instead of the whole path.
+  bool relative = walked.directory_fd >= 0;
+  std::string name = relative ? walked.entry_name() : walked.host_path();
   // Not blocking while opening keeps a FIFO without a writer from holding
   // the open; the descriptor blocks again afterwards.
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd = ::openat(relative ? walked.directory_fd : AT_FDCWD, name.c_str(),
+                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int error = errno;

@@ -16,6 +16,7 @@
 #include "platform/host/fs/dos_names.h"
 #include "platform/host/fs/host_fs_directory_views.h"
 #include "platform/host/fs/host_fs_io.h"
+#include "platform/host/fs/host_fs_name_walk.h"
 #include "platform/machine.h"
 
 namespace mirdax::platform::host {
@@ -82,7 +83,7 @@ class HostFileSystem {
   DosResult fail(DosResult outcome);
   DosResult add_handle(Handle handle);
   DosResult add_device(DosDevice device, Access access);
-  DosResult open_host(const std::string& path, int flags, Access access);
+  DosResult open_host(const WalkedName& walked, int flags, Access access);
   // `outcome`, or "path not found" when a missing file is missing because
   // its directory has gone.
   DosResult unless_directory_gone(DosResult outcome, const std::string& directory);

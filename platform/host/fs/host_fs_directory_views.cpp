@@ -1,27 +1,38 @@
 #include "platform/host/fs/host_fs_directory_views.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "platform/host/fs/dos_names.h"
 
 namespace mirdax::platform::host {
 namespace {
 
-// The entries of a host directory, "." and ".." left out, added to `view`;
-// false with errno set when it cannot be listed.
-bool list_directory(const std::string& directory, DosView& view) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-  if (!dir) return false;
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") view.add_listed(name, entry->d_type);
+// The entries of a host directory, "." and ".." left out, added to `view`
+// as they come, through `fd`; false with errno set when it cannot be
+// listed. Large calls: a directory of a hundred thousand entries is listed
+// in a few.
+bool list_directory(int fd, DosView& view) {
+  constexpr size_t buffer_size = 256 * 1024;
+  auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+  while (true) {
+    ssize_t got = getdents64(fd, buffer.get(), buffer_size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") view.add_listed(name, entry->d_type);
+    }
   }
-  if (errno != 0) return false;
   view.finish();
   return true;
 }
@@ -37,8 +48,24 @@ std::string join_host_path(const std::string& directory, std::string_view name) 
   return path;
 }
 
-const DosView* DirectoryViews::view_of(const std::string& directory, bool relist, int& error,
-                                       bool& listed_now) {
+DirectoryViews::Listed::Listed(Listed&& other) noexcept
+    : view(std::move(other.view)), fd(std::exchange(other.fd, -1)) {}
+
+DirectoryViews::Listed& DirectoryViews::Listed::operator=(Listed&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    view = std::move(other.view);
+    fd = std::exchange(other.fd, -1);
+  }
+  return *this;
+}
+
+DirectoryViews::Listed::~Listed() {
+  if (fd >= 0) ::close(fd);
+}
+
+const DirectoryViews::Listed* DirectoryViews::view_of(const std::string& directory, bool relist,
+                                                      int& error, bool& listed_now) {
   listed_now = false;
   auto kept = views_.find(directory);
   if (kept != views_.end() && !relist) return &kept->second;
@@ -48,13 +75,16 @@ const DosView* DirectoryViews::view_of(const std::string& directory, bool relist
     views_.erase(kept);
     walked_ = false;
   }
-  DosView view;
-  if (!list_directory(directory, view)) {
+  Listed listed;
+  do {
+    listed.fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (listed.fd < 0 && errno == EINTR);
+  if (listed.fd < 0 || !list_directory(listed.fd, listed.view)) {
     error = errno;
     return nullptr;
   }
   listed_now = true;
-  return &views_.insert_or_assign(directory, std::move(view)).first->second;
+  return &views_.insert_or_assign(directory, std::move(listed)).first->second;
 }
 
 // For a directory that may be searched but not listed: try the name as DOS
@@ -74,21 +104,22 @@ DirectoryViews::Lookup DirectoryViews::find(const std::string& directory,
                                             std::string_view component) {
   int error = 0;
   bool listed_now = false;
-  const DosView* view = view_of(directory, false, error, listed_now);
-  if (!view) {
+  const Listed* listed = view_of(directory, false, error, listed_now);
+  if (!listed) {
     if (error != EACCES) return Lookup{error, std::nullopt};
     std::optional<std::string> name = probe(directory, component, error);
     return Lookup{name ? 0 : error, name};
   }
-  std::optional<size_t> entry = view->find(component);
+  std::optional<size_t> entry = listed->view.find(component);
   if (!entry && !listed_now) {
     // Another program may have made the entry since the listing.
-    view = view_of(directory, true, error, listed_now);
-    if (!view) return Lookup{error, std::nullopt};
-    entry = view->find(component);
+    listed = view_of(directory, true, error, listed_now);
+    if (!listed) return Lookup{error, std::nullopt};
+    entry = listed->view.find(component);
   }
-  if (!entry) return Lookup{};
-  return Lookup{0, std::string(view->host_name(*entry)), view->kind(*entry) == DT_DIR};
+  if (!entry) return Lookup{0, std::nullopt, false, listed->fd};
+  const DosView& view = listed->view;
+  return Lookup{0, std::string(view.host_name(*entry)), view.kind(*entry) == DT_DIR, listed->fd};
 }
 
 std::string DirectoryViews::dos_name_of(const std::string& directory,
@@ -96,10 +127,10 @@ std::string DirectoryViews::dos_name_of(const std::string& directory,
   int error = 0;
   bool listed_now = false;
   for (bool relist : {false, true}) {
-    const DosView* view = view_of(directory, relist, error, listed_now);
-    if (!view) break;
-    if (std::optional<size_t> entry = view->find_host_name(host_name)) {
-      return view->dos_name(*entry);
+    const Listed* listed = view_of(directory, relist, error, listed_now);
+    if (!listed) break;
+    if (std::optional<size_t> entry = listed->view.find_host_name(host_name)) {
+      return listed->view.dos_name(*entry);
     }
     if (listed_now) break;
   }
@@ -109,7 +140,7 @@ std::string DirectoryViews::dos_name_of(const std::string& directory,
 
 void DirectoryViews::add_created(const std::string& directory, const std::string& host_name) {
   auto kept = views_.find(directory);
-  if (kept != views_.end()) kept->second.add_created(host_name, DT_REG);
+  if (kept != views_.end()) kept->second.view.add_created(host_name, DT_REG);
 }
 
 const std::string* DirectoryViews::walked_directory(std::string_view dos_directory) const {
@@ -130,7 +161,9 @@ void DirectoryViews::forget_all() {
 
 size_t DirectoryViews::heap_bytes() const {
   size_t bytes = 0;
-  for (const auto& [directory, view] : views_) bytes += directory.capacity() + view.heap_bytes();
+  for (const auto& [directory, listed] : views_) {
+    bytes += directory.capacity() + listed.view.heap_bytes();
+  }
   return bytes;
 }
 

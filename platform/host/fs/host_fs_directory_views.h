@@ -19,14 +19,21 @@ std::string join_host_path(const std::string& directory, std::string_view name);
 
 class DirectoryViews {
  public:
+  DirectoryViews() = default;
+  DirectoryViews(const DirectoryViews&) = delete;
+  DirectoryViews& operator=(const DirectoryViews&) = delete;
+
   // The host entry that the DOS name `component` means in the host directory
   // `directory`: nothing when no entry matches; `error` (an errno) when the
   // directory itself cannot be reached. `directory_entry` is set when the
   // listing showed the entry as a directory (not a link to one).
+  // `directory_fd` is a descriptor of the directory as it was listed (-1
+  // when it could not be listed), for opening the entry relative to it.
   struct Lookup {
     int error = 0;
     std::optional<std::string> host_name;
     bool directory_entry = false;
+    int directory_fd = -1;
   };
   Lookup find(const std::string& directory, std::string_view component);
 
@@ -42,20 +49,31 @@ class DirectoryViews {
   const std::string* walked_directory(std::string_view dos_directory) const;
   void remember_walk(std::string_view dos_directory, const std::string& host_directory);
 
-  // Drops every view: each directory is listed afresh at its next use.
+  // Drops every view: each directory is listed afresh at its next use. The
+  // descriptors of the listed directories are closed.
   void forget_all();
 
   // The bytes the views hold on the heap.
   size_t heap_bytes() const;
 
  private:
-  // The kept view of `directory`, listed again when there is none or
+  // A directory as it was listed, with the descriptor it was listed through.
+  struct Listed {
+    DosView view;
+    int fd = -1;
+    Listed() = default;
+    Listed(Listed&& other) noexcept;
+    Listed& operator=(Listed&& other) noexcept;
+    ~Listed();
+  };
+
+  // The kept listing of `directory`, made again when there is none or
   // `relist` is set. Nothing when it cannot be listed (errno in `error`).
-  const DosView* view_of(const std::string& directory, bool relist, int& error, bool& listed_now);
+  const Listed* view_of(const std::string& directory, bool relist, int& error, bool& listed_now);
   static std::optional<std::string> probe(const std::string& directory, std::string_view component,
                                           int& error);
 
-  std::map<std::string, DosView, std::less<>> views_;
+  std::map<std::string, Listed, std::less<>> views_;
   // The last walk to a directory; a listing made again may give its
   // components other names, so it forgets the walk.
   std::string walked_dos_directory_;

@@ -44,8 +44,12 @@ WalkedName failed(DosResult outcome) {
 
 }  // namespace
 
+std::string WalkedName::entry_name() const {
+  return host_name ? *host_name : lower_case(last_component);
+}
+
 std::string WalkedName::host_path() const {
-  return join_host_path(directory, host_name ? *host_name : lower_case(last_component));
+  return join_host_path(directory, entry_name());
 }
 
 WalkedName walk_full_name(std::string_view full_name, DirectoryViews& views) {
@@ -87,6 +91,7 @@ WalkedName walk_full_name(std::string_view full_name, DirectoryViews& views) {
   DirectoryViews::Lookup found = views.find(walked.directory, walked.last_component);
   if (found.error != 0) return failed(open_failure(found.error, MissingPart::Directory));
   walked.host_name = std::move(found.host_name);
+  walked.directory_fd = found.directory_fd;
   return walked;
 }
 
