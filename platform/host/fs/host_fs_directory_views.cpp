@@ -16,10 +16,10 @@ namespace {
 
 // The entries of a host directory, "." and ".." left out, added to `view`
 // as they come, through `fd`; false with errno set when it cannot be
-// listed. Large calls: a directory of a hundred thousand entries is listed
-// in a few.
+// listed. The buffer is twice glibc's and stays below the size that malloc
+// would map afresh for every listing.
 bool list_directory(int fd, DosView& view) {
-  constexpr size_t buffer_size = 256 * 1024;
+  constexpr size_t buffer_size = 64 * 1024;
   auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   while (true) {
     ssize_t got = getdents64(fd, buffer.get(), buffer_size);
