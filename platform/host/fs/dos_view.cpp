@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 
 #include "platform/host/fs/dos_names.h"
 
@@ -43,12 +42,12 @@ size_t DosView::heap_bytes() const {
          aliases_.capacity() * sizeof(Alias) + slots_.capacity() * sizeof(Slot);
 }
 
-void DosView::add_listed(std::string_view host_name, uint8_t kind) {
-  // Linux names are at most 255 bytes and a view of 2^31 entries is far
-  // beyond any directory; anything else is no name of a host directory.
+bool DosView::add_listed(std::string_view host_name, uint8_t kind) {
+  // Linux names are at most 255 bytes, and 2^31 entries are far beyond any
+  // directory: past that the view cannot hold its entries.
   if (host_name.size() > UINT16_MAX || entries_.size() >= (UINT32_MAX >> 1) - 1 ||
       names_.size() + host_name.size() > UINT32_MAX) {
-    throw std::length_error("directory too large for its DOS view");
+    return false;
   }
   Entry entry;
   entry.name_at = static_cast<uint32_t>(names_.size());
@@ -56,6 +55,7 @@ void DosView::add_listed(std::string_view host_name, uint8_t kind) {
   entry.kind = kind;
   names_.append(host_name);
   entries_.push_back(entry);
+  return true;
 }
 
 void DosView::finish() {
@@ -102,7 +102,7 @@ void DosView::add_created(std::string_view host_name, uint8_t kind) {
   if (find_host_name(host_name)) return;
   bool clash = false;
   each_key_matching(host_name, [&](uint32_t) { clash = true; });
-  add_listed(host_name, kind);
+  if (!add_listed(host_name, kind)) return;
   size_t entry = entries_.size() - 1;
   if (!make_room(entries_.size() + aliases_.size())) insert_key(static_cast<uint32_t>(entry << 1));
   if (!clash && is_valid_short_name(host_name)) return;

@@ -21,14 +21,15 @@ class DosView {
  public:
   // Building a view: add every host name of the listing ("." and ".." left
   // out) with the kind the listing gives it, then finish(), which hands out
-  // the DOS names. Entries keep the order they were added in.
-  void add_listed(std::string_view host_name, uint8_t kind);
+  // the DOS names. Entries keep the order they were added in. False when the
+  // view can take no more.
+  bool add_listed(std::string_view host_name, uint8_t kind);
   void finish();
 
   // An entry that the program itself made after the listing. It is seen
   // under its own name in upper case when that is a valid short name no
   // other entry has, else under the first free alias of its stem; no other
-  // entry's DOS name changes.
+  // entry's DOS name changes. Nothing is added to a full view.
   void add_created(std::string_view host_name, uint8_t kind);
 
   // The entry that a DOS name means: the entry with that DOS name, else one

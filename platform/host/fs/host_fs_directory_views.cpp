@@ -30,7 +30,11 @@ bool list_directory(int fd, DosView& view) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
       at += entry->d_reclen;
       std::string_view name = entry->d_name;
-      if (name != "." && name != "..") view.add_listed(name, entry->d_type);
+      if (name == "." || name == "..") continue;
+      if (!view.add_listed(name, entry->d_type)) {
+        errno = EOVERFLOW;
+        return false;
+      }
     }
   }
   view.finish();
