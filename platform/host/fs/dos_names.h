@@ -1,18 +1,22 @@
-// How one host directory looks to DOS: every host entry gets one short name,
-// either its own name in upper case (when that is already a valid, unique
-// 8.3 name) or an alias of the form STEM~N.EXT. Pure computations over names,
-// with no disk access, so the rules can be checked on lists of names alone.
+// The rules of DOS names on host names: letter case, valid short names, the
+// parts of the STEM~N.EXT aliases, and the reserved device names. Pure
+// computations over names, with no disk access.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mirdax::platform::host {
 
 // Letter case as DOS knows it: only a-z and A-Z change; bytes 128 and up
 // stay as they are.
+inline char upper_byte(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char lower_byte(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string upper_case(std::string_view name);
 std::string lower_case(std::string_view name);
 bool same_ignoring_case(std::string_view a, std::string_view b);
@@ -22,16 +26,19 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 // and none of the bytes that DOS refuses in a name.
 bool is_valid_short_name(std::string_view name);
 
-// One host entry and the name DOS sees it under.
-struct DosEntry {
-  std::string host_name;
-  std::string dos_name;
-  friend bool operator==(const DosEntry&, const DosEntry&) = default;
+// What an alias is made of: the base and the extension of the host name
+// (the extension follows the last dot, unless that dot is the first byte),
+// blanks and dots dropped, forbidden bytes made "_", letters upper case.
+struct AliasStem {
+  std::string base;
+  std::string extension;  // at most 3 bytes
+  auto operator<=>(const AliasStem&) const = default;
 };
+AliasStem alias_stem(std::string_view host_name);
 
-// The DOS view of a directory holding `host_names` ("." and ".." excluded by
-// the caller), in byte order of the host names.
-std::vector<DosEntry> dos_view(std::vector<std::string> host_names);
+// The alias numbered `number`: as many bytes of the base as leave room for
+// "~" and the number in 8 bytes, then the extension.
+std::string alias_name(const AliasStem& stem, unsigned number);
 
 // The DOS devices that a name reaches in any directory: CON, NUL, AUX and
 // PRN, with or without an extension, in either letter case.

@@ -86,6 +86,11 @@ uint8_t HostFileSystem::current_drive() {
 
 DosResult HostFileSystem::current_directory(uint8_t drive, std::string& directory) {
   if (drive != drive_c) return fail(DosResult::failure(dos_error::invalid_drive));
+  start_name_call();
+  if (current_dos_directory_) {
+    directory = *current_dos_directory_;
+    return DosResult::success();
+  }
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') {
     return fail(DosResult::failure(dos_error::path_not_found));
@@ -104,27 +109,31 @@ DosResult HostFileSystem::current_directory(uint8_t drive, std::string& director
     if (parent.back() != '/') parent.push_back('/');
     parent += name;
   }
+  current_dos_directory_ = dos;
   directory = std::move(dos);
   return DosResult::success();
 }
 
 DosResult HostFileSystem::open(std::string_view full_name, Access access) {
+  start_name_call();
   WalkedName walked = walk_full_name(full_name, views_);
   if (!walked.outcome.ok()) return fail(walked.outcome);
   if (walked.device) return add_device(*walked.device, access);
   if (!walked.host_name) return fail(DosResult::failure(dos_error::file_not_found));
-  return open_host(walked.host_path(), open_flags(access), access);
+  return unless_directory_gone(open_host(walked, open_flags(access), access), walked.directory);
 }
 
 DosResult HostFileSystem::create(std::string_view full_name) {
+  start_name_call();
   WalkedName walked = walk_full_name(full_name, views_);
   if (!walked.outcome.ok()) return fail(walked.outcome);
   if (walked.device) return add_device(*walked.device, Access::ReadWrite);
   bool making = !walked.host_name;
-  DosResult made =
-      open_host(walked.host_path(), O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite);
+  DosResult made = unless_directory_gone(
+      open_host(walked, O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite),
+      walked.directory);
   forget_read_ahead();  // the file may have been cut
-  if (making) views_.forget(walked.directory);
+  if (making && made.ok()) views_.add_created(walked.directory, lower_case(walked.last_component));
   return made;
 }
 
@@ -133,6 +142,7 @@ DosResult HostFileSystem::close(uint16_t number) {
   if (found == handles_.end()) return fail(DosResult::failure(dos_error::invalid_handle));
   Handle handle = std::move(found->second);
   handles_.erase(found);
+  if (!any_file_open()) forget_names();  // a search has ended
   if (handle.kind == Kind::StandardOutput) flush_output();
   if (handle.kind != Kind::DiskFile && handle.kind != Kind::HostDevice) {
     return DosResult::success();
@@ -289,6 +299,19 @@ void HostFileSystem::flush_standard_output() {
 
 // --- private ----------------------------------------------------------------
 
+bool HostFileSystem::any_file_open() const {
+  return handles_.lower_bound(first_file_handle) != handles_.end();
+}
+
+void HostFileSystem::forget_names() {
+  views_.forget_all();
+  current_dos_directory_.reset();
+}
+
+void HostFileSystem::start_name_call() {
+  if (!any_file_open()) forget_names();
+}
+
 HostFileSystem::Handle* HostFileSystem::find(uint16_t number) {
   auto found = handles_.find(number);
   return found == handles_.end() ? nullptr : &found->second;
@@ -333,12 +356,17 @@ DosResult HostFileSystem::add_device(DosDevice device, Access access) {
   return add_handle(std::move(handle));
 }
 
-DosResult HostFileSystem::open_host(const std::string& path, int flags, Access access) {
+DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access access) {
+  // Relative to the directory as it was listed: one name for the system to
+  // look up instead of the whole path.
+  bool relative = walked.directory_fd >= 0;
+  std::string name = relative ? walked.entry_name() : walked.host_path();
   // Not blocking while opening keeps a FIFO without a writer from holding
   // the open.
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd = ::openat(relative ? walked.directory_fd : AT_FDCWD, name.c_str(),
+                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int error = errno;
@@ -356,17 +384,24 @@ DosResult HostFileSystem::open_host(const std::string& path, int flags, Access a
     ::close(fd);
     return fail(open_failure(error));
   }
-  // A stream stays non-blocking, so a read can ask it without waiting (the
-  // waits are made on it and on the signals together); a disk file blocks.
+  // Opened without blocking, and left so: a stream can then be asked without
+  // waiting (the waits are made on it and on the signals together), and
+  // regular files and block devices never wait, whatever the flag says.
   bool stream = is_stream(st.st_mode);
-  int status = fcntl(fd, F_GETFL);
-  if (status >= 0 && !stream) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 
   Handle handle;
   handle.kind = stream ? Kind::HostDevice : Kind::DiskFile;
   handle.fd = fd;
   handle.access = access;
   return add_handle(std::move(handle));
+}
+
+DosResult HostFileSystem::unless_directory_gone(DosResult outcome, const std::string& directory) {
+  if (outcome.error != dos_error::file_not_found) return outcome;
+  // The kept views may still show a directory that has gone since.
+  struct stat st {};
+  if (stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return outcome;
+  return fail(DosResult::failure(dos_error::path_not_found));
 }
 
 bool HostFileSystem::is_char_device(const Handle& handle) {
@@ -393,6 +428,7 @@ DosResult HostFileSystem::read_disk(Handle& handle, std::span<uint8_t> buffer) {
     std::span<uint8_t> rest = buffer.subspan(done);
     size_t taken = handle.ahead.take(handle.position, rest);
     if (taken == 0) {
+      if (handle.ahead.ends_file_at(handle.position)) break;
       // A read as large as the keep goes straight into the caller's buffer.
       Transfer got = rest.size() >= ReadAhead::capacity
                          ? read_at(handle.fd, handle.position, rest)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/host/fs/dos_names.h"
 #include "platform/host/fs/host_fs_directory_views.h"
 #include "platform/host/fs/host_fs_io.h"
+#include "platform/host/fs/host_fs_name_walk.h"
 #include "platform/machine.h"
 
 namespace mirdax::platform::host {
@@ -76,11 +78,20 @@ class HostFileSystem {
   static constexpr size_t output_capacity = 16 * 1024;
   static constexpr uint16_t first_file_handle = 5;
 
+  // Names are seen through the kept directory views and the kept DOS form
+  // of the current directory while any file is open (within one search); a
+  // call that names a file while none is open sees every directory afresh.
+  bool any_file_open() const;
+  void forget_names();
+  void start_name_call();
   Handle* find(uint16_t handle);
   DosResult fail(DosResult outcome);
   DosResult add_handle(Handle handle);
   DosResult add_device(DosDevice device, Access access);
-  DosResult open_host(const std::string& path, int flags, Access access);
+  DosResult open_host(const WalkedName& walked, int flags, Access access);
+  // `outcome`, or "path not found" when a missing file is missing because
+  // its directory has gone.
+  DosResult unless_directory_gone(DosResult outcome, const std::string& directory);
   bool is_char_device(const Handle& handle);
   void forget_read_ahead();
   DosResult read_disk(Handle& handle, std::span<uint8_t> buffer);
@@ -92,6 +103,7 @@ class HostFileSystem {
 
   ConsoleDevice& con_;
   DirectoryViews views_;
+  std::optional<std::string> current_dos_directory_;
   std::map<uint16_t, Handle> handles_;
   std::vector<uint8_t> output_;
   uint16_t extended_error_ = dos_error::none;

@@ -50,20 +50,13 @@ Transfer write_stream(int fd, std::span<const uint8_t> bytes) {
 }
 
 Transfer read_at(int fd, int64_t position, std::span<uint8_t> buffer) {
-  Transfer done;
-  while (done.count < buffer.size()) {
-    ssize_t got = ::pread(fd, buffer.data() + done.count, buffer.size() - done.count,
-                          static_cast<off_t>(position + static_cast<int64_t>(done.count)));
-    if (got == 0) break;
-    if (got > 0) {
-      done.count += static_cast<size_t>(got);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    done.error = errno;
-    break;
+  // One call: a regular file reads short only at its end, and a second call
+  // to learn that would cost as much as the first.
+  while (true) {
+    ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(position));
+    if (got >= 0) return Transfer{static_cast<size_t>(got), 0};
+    if (errno != EINTR) return Transfer{0, errno};
   }
-  return done;
 }
 
 Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes) {
@@ -98,6 +91,7 @@ Transfer ReadAhead::fill(int fd, int64_t position) {
   Transfer got = read_at(fd, position, std::span(bytes_.get(), capacity));
   start_ = position;
   length_ = got.count;
+  ends_file_ = got.error == 0 && got.count < capacity;
   return got;
 }
 

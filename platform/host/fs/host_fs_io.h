@@ -21,7 +21,8 @@ Transfer read_stream(int fd, std::span<uint8_t> buffer);
 // Writes every byte to a stream unless it fails.
 Transfer write_stream(int fd, std::span<const uint8_t> bytes);
 
-// Reads at `position` until the buffer is full or the file ends.
+// Reads at `position` until the buffer is full or the file ends; a read that
+// comes back short is taken as the end.
 Transfer read_at(int fd, int64_t position, std::span<uint8_t> buffer);
 // Writes every byte at `position` unless the file cannot take them.
 Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes);
@@ -36,7 +37,15 @@ class ReadAhead {
   size_t take(int64_t position, std::span<uint8_t> out) const;
   // Reads a block at `position` into the keep; the transfer of that read.
   Transfer fill(int fd, int64_t position);
-  void clear() { length_ = 0; }
+  void clear() {
+    length_ = 0;
+    ends_file_ = false;
+  }
+  // True when the last fill came back short and `position` is where it
+  // ended: the file has nothing more to read there.
+  bool ends_file_at(int64_t position) const {
+    return ends_file_ && position == start_ + static_cast<int64_t>(length_);
+  }
 
  private:
   // Taken at the first fill and never cleared: every file opened has its
@@ -44,6 +53,7 @@ class ReadAhead {
   std::unique_ptr<uint8_t[]> bytes_;
   int64_t start_ = 0;
   size_t length_ = 0;
+  bool ends_file_ = false;
 };
 
 }  // namespace mirdax::platform::host

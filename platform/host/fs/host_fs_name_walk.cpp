@@ -44,34 +44,54 @@ WalkedName failed(DosResult outcome) {
 
 }  // namespace
 
+std::string WalkedName::entry_name() const {
+  return host_name ? *host_name : lower_case(last_component);
+}
+
 std::string WalkedName::host_path() const {
-  return join_host_path(directory, host_name ? *host_name : lower_case(last_component));
+  return join_host_path(directory, entry_name());
 }
 
 WalkedName walk_full_name(std::string_view full_name, DirectoryViews& views) {
   auto parts = components_of(full_name);
   if (!parts) return failed(DosResult::failure(dos_error::path_not_found));
 
-  std::string directory = "/";
-  for (size_t i = 0; i + 1 < parts->size(); ++i) {
-    DirectoryViews::Lookup found = views.find(directory, (*parts)[i]);
-    if (found.error != 0) return failed(open_failure(found.error, MissingPart::Directory));
-    if (!found.host_name) return failed(DosResult::failure(dos_error::path_not_found));
-    std::string next = join_host_path(directory, *found.host_name);
-    struct stat st {};
-    if (stat(next.c_str(), &st) != 0) return failed(open_failure(errno, MissingPart::Directory));
-    if (!S_ISDIR(st.st_mode)) return failed(DosResult::failure(dos_error::path_not_found));
-    directory = std::move(next);
+  // The files of one directory are opened one after another: the way to
+  // their directory is walked once.
+  std::string_view dos_directory = full_name.substr(0, full_name.size() - parts->back().size() - 1);
+  std::string directory;
+  if (const std::string* known = views.walked_directory(dos_directory)) {
+    directory = *known;
+  } else {
+    directory = "/";
+    for (size_t i = 0; i + 1 < parts->size(); ++i) {
+      DirectoryViews::Lookup found = views.find(directory, (*parts)[i]);
+      if (found.error != 0) return failed(open_failure(found.error, MissingPart::Directory));
+      if (!found.host_name) return failed(DosResult::failure(dos_error::path_not_found));
+      std::string next = join_host_path(directory, *found.host_name);
+      // The listing names most directories as such; links and file systems
+      // that do not say are asked.
+      if (!found.directory_entry) {
+        struct stat st {};
+        if (stat(next.c_str(), &st) != 0) {
+          return failed(open_failure(errno, MissingPart::Directory));
+        }
+        if (!S_ISDIR(st.st_mode)) return failed(DosResult::failure(dos_error::path_not_found));
+      }
+      directory = std::move(next);
+    }
+    views.remember_walk(dos_directory, directory);
   }
 
   WalkedName walked;
-  walked.directory = directory;
+  walked.directory = std::move(directory);
   walked.last_component = std::string(parts->back());
   walked.device = reserved_device(walked.last_component);
   if (walked.device) return walked;
-  DirectoryViews::Lookup found = views.find(directory, walked.last_component);
+  DirectoryViews::Lookup found = views.find(walked.directory, walked.last_component);
   if (found.error != 0) return failed(open_failure(found.error, MissingPart::Directory));
-  walked.host_name = found.host_name;
+  walked.host_name = std::move(found.host_name);
+  walked.directory_fd = found.directory_fd;
   return walked;
 }
 

@@ -19,6 +19,11 @@ struct WalkedName {
   std::string directory;                 // host directory of the last component
   std::string last_component;            // as DOS gave it
   std::optional<std::string> host_name;  // the existing entry, if any
+  int directory_fd = -1;                 // the directory as listed, or -1: reach it by its path
+
+  // Name of the existing entry, or of the entry DOS would create: the DOS
+  // name in lower case.
+  std::string entry_name() const;
 
   // Host path of the existing entry, or of the entry DOS would create: its
   // name in lower case.

@@ -1,4 +1,5 @@
 #include "platform/host/fs/dos_names.h"
+#include "platform/host/fs/dos_view.h"
 
 #include <gtest/gtest.h>
 
