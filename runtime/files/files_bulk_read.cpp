@@ -138,7 +138,10 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
     return true;
   }
   std::span<const uint8_t> lent;
-  if (sweep.stop == Stop::Incomplete && channel.filled == disk_buffer_size) {
+  // A buffer not yet filled (a file just opened) or filled whole is followed
+  // by the blocks at the machine's position.
+  if (sweep.stop == Stop::Incomplete &&
+      (channel.filled == disk_buffer_size || channel.filled == 0)) {
     check_stop(rt);
     lent = rt.machine.lend_blocks(channel.handle);
   }
