@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "runtime/strings/byte_scan.h"
 
@@ -47,6 +48,59 @@ inline const uint8_t* find_line_stop(const uint8_t* at, const uint8_t* end) {
   return byte_scan::find_any_of<byte_scan::FastBlocks, 0, line_feed, carriage_return, 26>(at, end);
 }
 
+#if defined(__SSE2__)
+// Passes over the 64-byte chunks from `at` that hold no stray byte, no LF
+// that follows no CR and no candidate for the text (a place where its first
+// and last bytes stand), while the line they are in cannot grow longer than
+// `longest`; adds the CRs passed to `crs`. The line has `run` bytes before
+// `at`; `after_cr` tells that the byte before `at` is a CR. Returns the
+// first chunk not passed. Each chunk needs the bytes of a text that starts
+// in it and one byte after it.
+inline const uint8_t* pass_plain_chunks(const uint8_t* at, const uint8_t* end, uint8_t first,
+                                        uint8_t final, size_t size, size_t longest, size_t run,
+                                        bool after_cr, size_t& crs) {
+  constexpr size_t chunk = 64;
+  const __m128i cr_bytes = _mm_set1_epi8(carriage_return);
+  const __m128i lf_bytes = _mm_set1_epi8(line_feed);
+  const __m128i zero_bytes = _mm_setzero_si128();
+  const __m128i end_bytes = _mm_set1_epi8(26);
+  const __m128i first_bytes = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i final_bytes = _mm_set1_epi8(static_cast<char>(final));
+  // The CR that ended the chunk before, moved to byte 0.
+  __m128i carry = after_cr ? _mm_cvtsi32_si128(0xFF) : zero_bytes;
+  __m128i counted = zero_bytes;
+  // `run`: bytes since the start of the last chunk with a CR, or of the line.
+  while (static_cast<size_t>(end - at) >= chunk + size && run + chunk <= longest) {
+    __m128i odd = zero_bytes;
+    __m128i crs_here = zero_bytes;
+    __m128i next_carry = carry;
+    for (size_t i = 0; i < chunk; i += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      __m128i finals = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + size - 1));
+      __m128i cr = _mm_cmpeq_epi8(bytes, cr_bytes);
+      __m128i follows_cr = _mm_or_si128(_mm_slli_si128(cr, 1), next_carry);
+      next_carry = _mm_srli_si128(cr, 15);
+      __m128i stray =
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, zero_bytes), _mm_cmpeq_epi8(bytes, end_bytes));
+      __m128i lone_lf = _mm_andnot_si128(follows_cr, _mm_cmpeq_epi8(bytes, lf_bytes));
+      __m128i candidate =
+          _mm_and_si128(_mm_cmpeq_epi8(bytes, first_bytes), _mm_cmpeq_epi8(finals, final_bytes));
+      odd = _mm_or_si128(odd, _mm_or_si128(stray, _mm_or_si128(lone_lf, candidate)));
+      crs_here = _mm_sub_epi8(crs_here, cr);
+    }
+    if (_mm_movemask_epi8(odd) != 0) break;
+    carry = next_carry;
+    counted = _mm_add_epi64(counted, _mm_sad_epu8(crs_here, zero_bytes));
+    bool has_cr = _mm_movemask_epi8(_mm_cmpeq_epi8(crs_here, zero_bytes)) != 0xFFFF;
+    run = has_cr ? chunk : run + chunk;
+    at += chunk;
+  }
+  crs += static_cast<size_t>(_mm_cvtsi128_si64(counted)) +
+         static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(counted, counted)));
+  return at;
+}
+#endif
+
 // Sweeps the lines from `begin`, which starts a line, up to `end`, for a
 // text of 1 to 254 bytes that holds no CR, LF, 0 or 26. No line longer
 // than `longest` bytes is passed over; `longest` is at least 256.
@@ -68,43 +122,74 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
     // line leaves the rest to the exact walk below.
     const uint8_t* target = end;
     Marks carry = 0;  // the mark of a CR that ended the block before
-    while (static_cast<size_t>(end - at) >= block + size) {
-      Marks cr, lf, stray;
-      Blocks::line_marks(at, cr, lf, stray);
-      Marks doubtful = stray | (lf & ~(Blocks::on_next_byte(cr) | carry));
-      if (doubtful != 0) {
-        target = at + block;
-        break;
+    bool blocks_done = false;
+    while (!blocks_done) {
+      const uint8_t* chunk_end = end;
+#if defined(__SSE2__)
+      if constexpr (std::is_same_v<Blocks, byte_scan::VectorBlocks>) {
+        // Plain stretches a chunk at a time, then the chunk that stopped
+        // them block by block. The CR of the last line passed is found
+        // again afterwards, a short way back.
+        size_t crs = 0;
+        bool after_cr = at > begin && at[-1] == carriage_return;
+        size_t run = at > line ? static_cast<size_t>(at - line) : 0;
+        at = pass_plain_chunks(at, end, first, final, size, longest, run, after_cr, crs);
+        if (crs > 0) {
+          out.passed += static_cast<uint32_t>(crs);
+          const uint8_t* p = at;
+          while (*--p != carriage_return) {
+          }
+          last_cr = p;
+          line = p + 1;
+          if (*line == line_feed) ++line;
+        }
+        carry = at > begin && at[-1] == carriage_return ? Blocks::first_byte : 0;
+        chunk_end = at + 64;
       }
-      Marks candidates = Blocks::pairs(at, first, at + size - 1, final);
-      bool found = false;
-      for (; candidates != 0; candidates &= candidates - 1) {
-        const uint8_t* start = at + Blocks::first_marked(candidates);
-        if (std::memcmp(start, text, size) == 0) {
-          target = start;
-          found = true;
+#endif
+      blocks_done = true;
+      while (static_cast<size_t>(end - at) >= block + size) {
+        if (at >= chunk_end) {
+          blocks_done = false;
           break;
         }
-      }
-      if (found) break;
-      if (cr != 0) {
-        if (static_cast<size_t>(at + Blocks::first_marked(cr) - line) > longest) {
+        Marks cr, lf, stray;
+        Blocks::line_marks(at, cr, lf, stray);
+        Marks doubtful = stray | (lf & ~(Blocks::on_next_byte(cr) | carry));
+        if (doubtful != 0) {
           target = at + block;
           break;
         }
-        out.passed += static_cast<uint32_t>(std::popcount(cr));
-        last_cr = at + Blocks::last_marked(cr);
-        line = last_cr + 1;
-        if (*line == line_feed) ++line;
-        carry = (cr & Blocks::last_byte) != 0 ? Blocks::first_byte : 0;
-      } else {
-        if (static_cast<size_t>(at + block - line) > longest) {
-          target = at + block;
-          break;
+        Marks candidates = Blocks::pairs(at, first, at + size - 1, final);
+        bool found = false;
+        for (; candidates != 0; candidates &= candidates - 1) {
+          const uint8_t* start = at + Blocks::first_marked(candidates);
+          if (std::memcmp(start, text, size) == 0) {
+            target = start;
+            found = true;
+            break;
+          }
         }
-        carry = 0;
+        if (found) break;
+        if (cr != 0) {
+          if (static_cast<size_t>(at + Blocks::first_marked(cr) - line) > longest) {
+            target = at + block;
+            break;
+          }
+          out.passed += static_cast<uint32_t>(Blocks::count(cr));
+          last_cr = at + Blocks::last_marked(cr);
+          line = last_cr + 1;
+          if (*line == line_feed) ++line;
+          carry = (cr & Blocks::last_byte) != 0 ? Blocks::first_byte : 0;
+        } else {
+          if (static_cast<size_t>(at + block - line) > longest) {
+            target = at + block;
+            break;
+          }
+          carry = 0;
+        }
+        at += block;
       }
-      at += block;
     }
     // The exact walk, one line at a time, until past `target`.
     for (;;) {

@@ -72,6 +72,12 @@ struct WordBlocks {
     lf = zero_bytes(word ^ repeated(10));
     stray = zero_bytes(word) | zero_bytes(word ^ repeated(26));
   }
+  // How many bytes are marked: one multiply adds the eight top bits, where
+  // a population count would need an instruction that not every machine of
+  // this kind has.
+  static constexpr size_t count(Marks marks) {
+    return static_cast<size_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+  }
   // Each mark moved to the byte after it; the last byte's mark drops out.
   static constexpr Marks on_next_byte(Marks marks) { return marks << 8; }
   static constexpr Marks first_byte = 0x80;
@@ -119,6 +125,13 @@ struct VectorBlocks {
     cr = marks_of(equal(block, 13));
     lf = marks_of(equal(block, 10));
     stray = marks_of(_mm_or_si128(equal(block, 0), equal(block, 26)));
+  }
+  // Sixteen bits counted in their pairs, nibbles and bytes.
+  static constexpr size_t count(Marks marks) {
+    marks = marks - ((marks >> 1) & 0x5555);
+    marks = (marks & 0x3333) + ((marks >> 2) & 0x3333);
+    marks = (marks + (marks >> 4)) & 0x0F0F;
+    return static_cast<size_t>((marks + (marks >> 8)) & 0x1F);
   }
   static constexpr Marks on_next_byte(Marks marks) { return (marks << 1) & 0xFFFF; }
   static constexpr Marks first_byte = 1;
