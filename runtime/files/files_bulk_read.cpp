@@ -31,15 +31,17 @@ constexpr std::string_view line_bytes("\r\n\0\x1a", 4);
 // The longest line that reading one by one could read, and store, without
 // running short of string space: a line in pieces takes about twice its
 // length while it is joined, beside the line read before it, with room to
-// spare. 0 when the store is too full to pass over lines at all.
-size_t longest_safe_line(const Runtime& rt) {
+// spare. 0 when the store is too full to pass over lines at all. A buffer
+// holds no longer line than its size, and the room beyond the last stored
+// string vouches for that as a rule without counting the live strings.
+size_t longest_safe_line(const Runtime& rt, size_t at_most) {
   constexpr int spare = 1024;
-  constexpr int ample = 16 * 1024;
   const StringStore& store = rt.strings;
   int room = store.limit - store.top;
-  if (room < spare + 4 * ample) room = store::room_beyond_live(store);
+  if (static_cast<size_t>(room) < spare + 4 * at_most) room = store::room_beyond_live(store);
   int longest = (room - spare) / 4;
-  return longest < 256 ? 0 : static_cast<size_t>(longest);
+  if (longest < 256) return 0;
+  return std::min(static_cast<size_t>(longest), at_most);
 }
 
 // Stores a line into `line` as assign(line, read_line) would.
@@ -120,7 +122,7 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
       wanted.find_first_of(line_bytes) != std::string_view::npos) {
     return false;
   }
-  size_t longest = longest_safe_line(rt);
+  size_t longest = longest_safe_line(rt, disk_buffer_size);
   if (longest == 0) return false;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
 
@@ -150,6 +152,8 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
     channel.index = static_cast<uint16_t>(sweep.next - buffer);
     return false;
   }
+  // Lines in the lent blocks may be as long as the store allows.
+  longest = std::max(longest, longest_safe_line(rt, max_string_length));
 
   // The line that runs from the buffer into the lent blocks, joined, tried
   // first with a few of their bytes and then with as many as it may need.
