@@ -7,6 +7,8 @@
 // that does not end, with the byte after its CR, inside the bytes it has.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,50 @@ inline bool holds_text(const uint8_t* line, size_t length, const uint8_t* text, 
   return byte_scan::find_bytes<byte_scan::FastBlocks>(line, length, text, size) != length;
 }
 
+// The two bytes of a text that a sweep looks for first: the two rarest in
+// source text, by a rough order of how common bytes are there, so that few
+// places match them where the text is not.
+struct Filter {
+  size_t first_at = 0;
+  size_t second_at = 0;
+  uint8_t first = 0;
+  uint8_t second = 0;
+};
+
+// How common each byte is in source text, 0 for the rarest.
+inline constexpr std::array<uint8_t, 256> byte_commonness = [] {
+  // From the most common byte on; bytes not listed are rarer than these.
+  constexpr char by_use[] =
+      " etrinaoslcud_pfm();=h,gb.y*xk0\"1vw2{}[]-><+&!|/3456789:zqjETAOINSRLCDU#'%";
+  constexpr int listed = sizeof by_use - 1;
+  std::array<uint8_t, 256> table{};
+  for (int i = 0; i < listed; ++i) {
+    table[static_cast<uint8_t>(by_use[i])] = static_cast<uint8_t>(listed - i);
+  }
+  return table;
+}();
+
+inline int commonness(uint8_t byte) {
+  return byte_commonness[byte];
+}
+
+inline Filter filter_for(const uint8_t* text, size_t size) {
+  Filter filter;
+  size_t rarest = 0;
+  for (size_t i = 1; i < size; ++i) {
+    if (commonness(text[i]) < commonness(text[rarest])) rarest = i;
+  }
+  size_t next = rarest == 0 ? size - 1 : 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (i != rarest && commonness(text[i]) < commonness(text[next])) next = i;
+  }
+  filter.first_at = std::min(rarest, next);
+  filter.second_at = std::max(rarest, next);
+  filter.first = text[filter.first_at];
+  filter.second = text[filter.second_at];
+  return filter;
+}
+
 // The first CR, LF, 0 or 26 in [at, end), or `end`.
 inline const uint8_t* find_line_stop(const uint8_t* at, const uint8_t* end) {
   return byte_scan::find_any_of<byte_scan::FastBlocks, 0, line_feed, carriage_return, 26>(at, end);
@@ -56,16 +102,16 @@ inline const uint8_t* find_line_stop(const uint8_t* at, const uint8_t* end) {
 // `at`; `after_cr` tells that the byte before `at` is a CR. Returns the
 // first chunk not passed. Each chunk needs the bytes of a text that starts
 // in it and one byte after it.
-inline const uint8_t* pass_plain_chunks(const uint8_t* at, const uint8_t* end, uint8_t first,
-                                        uint8_t final, size_t size, size_t longest, size_t run,
-                                        bool after_cr, size_t& crs) {
+inline const uint8_t* pass_plain_chunks(const uint8_t* at, const uint8_t* end, const Filter& filter,
+                                        size_t size, size_t longest, size_t run, bool after_cr,
+                                        size_t& crs) {
   constexpr size_t chunk = 64;
   const __m128i cr_bytes = _mm_set1_epi8(carriage_return);
   const __m128i lf_bytes = _mm_set1_epi8(line_feed);
   const __m128i zero_bytes = _mm_setzero_si128();
   const __m128i end_bytes = _mm_set1_epi8(26);
-  const __m128i first_bytes = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i final_bytes = _mm_set1_epi8(static_cast<char>(final));
+  const __m128i first_bytes = _mm_set1_epi8(static_cast<char>(filter.first));
+  const __m128i second_bytes = _mm_set1_epi8(static_cast<char>(filter.second));
   // The CR that ended the chunk before, moved to byte 0.
   __m128i carry = after_cr ? _mm_cvtsi32_si128(0xFF) : zero_bytes;
   __m128i counted = zero_bytes;
@@ -76,7 +122,9 @@ inline const uint8_t* pass_plain_chunks(const uint8_t* at, const uint8_t* end, u
     __m128i next_carry = carry;
     for (size_t i = 0; i < chunk; i += 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-      __m128i finals = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + size - 1));
+      __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + filter.first_at));
+      __m128i seconds =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + filter.second_at));
       __m128i cr = _mm_cmpeq_epi8(bytes, cr_bytes);
       __m128i follows_cr = _mm_or_si128(_mm_slli_si128(cr, 1), next_carry);
       next_carry = _mm_srli_si128(cr, 15);
@@ -84,7 +132,7 @@ inline const uint8_t* pass_plain_chunks(const uint8_t* at, const uint8_t* end, u
           _mm_or_si128(_mm_cmpeq_epi8(bytes, zero_bytes), _mm_cmpeq_epi8(bytes, end_bytes));
       __m128i lone_lf = _mm_andnot_si128(follows_cr, _mm_cmpeq_epi8(bytes, lf_bytes));
       __m128i candidate =
-          _mm_and_si128(_mm_cmpeq_epi8(bytes, first_bytes), _mm_cmpeq_epi8(finals, final_bytes));
+          _mm_and_si128(_mm_cmpeq_epi8(firsts, first_bytes), _mm_cmpeq_epi8(seconds, second_bytes));
       odd = _mm_or_si128(odd, _mm_or_si128(stray, _mm_or_si128(lone_lf, candidate)));
       crs_here = _mm_sub_epi8(crs_here, cr);
     }
@@ -113,8 +161,7 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
   const uint8_t* line = begin;       // start of the current line
   const uint8_t* last_cr = nullptr;  // the CR of the last line passed over
   const uint8_t* at = begin;
-  const uint8_t first = text[0];
-  const uint8_t final = text[size - 1];
+  const Filter filter = filter_for(text, size);
   for (;;) {
     // Whole blocks, each with at least one byte after it and room for the
     // last byte of a text that starts in it. A block with a stray byte, an
@@ -133,7 +180,7 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
         size_t crs = 0;
         bool after_cr = at > begin && at[-1] == carriage_return;
         size_t run = at > line ? static_cast<size_t>(at - line) : 0;
-        at = pass_plain_chunks(at, end, first, final, size, longest, run, after_cr, crs);
+        at = pass_plain_chunks(at, end, filter, size, longest, run, after_cr, crs);
         if (crs > 0) {
           out.passed += static_cast<uint32_t>(crs);
           const uint8_t* p = at;
@@ -160,7 +207,8 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
           target = at + block;
           break;
         }
-        Marks candidates = Blocks::pairs(at, first, at + size - 1, final);
+        Marks candidates =
+            Blocks::pairs(at + filter.first_at, filter.first, at + filter.second_at, filter.second);
         bool found = false;
         for (; candidates != 0; candidates &= candidates - 1) {
           const uint8_t* start = at + Blocks::first_marked(candidates);
