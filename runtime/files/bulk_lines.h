@@ -17,6 +17,10 @@
 
 #include "runtime/strings/byte_scan.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace mirdax::runtime::bulk_lines {
 
 inline constexpr uint8_t carriage_return = 13;
@@ -96,8 +100,8 @@ inline const uint8_t* find_line_stop(const uint8_t* at, const uint8_t* end) {
 
 #if defined(__SSE2__)
 // Passes over the 64-byte chunks from `at` that hold no stray byte, no LF
-// that follows no CR and no candidate for the text (a place where its first
-// and last bytes stand), while the line they are in cannot grow longer than
+// that follows no CR and no candidate for the text (a place where its two
+// filter bytes stand), while the line they are in cannot grow longer than
 // `longest`; adds the CRs passed to `crs`. The line has `run` bytes before
 // `at`; `after_cr` tells that the byte before `at` is a CR. Returns the
 // first chunk not passed. Each chunk needs the bytes of a text that starts
@@ -149,12 +153,68 @@ inline const uint8_t* pass_plain_chunks(const uint8_t* at, const uint8_t* end, c
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MIRDAX_WIDE_CHUNKS 1
+// The same with 32-byte vectors, for the machines that have them (the
+// caller asks the processor first).
+[[gnu::target("avx2")]] inline const uint8_t* pass_plain_chunks_wide(
+    const uint8_t* at, const uint8_t* end, const Filter& filter, size_t size, size_t longest,
+    size_t run, bool after_cr, size_t& crs) {
+  constexpr size_t chunk = 64;
+  const __m256i cr_bytes = _mm256_set1_epi8(carriage_return);
+  const __m256i lf_bytes = _mm256_set1_epi8(line_feed);
+  const __m256i zero_bytes = _mm256_setzero_si256();
+  const __m256i end_bytes = _mm256_set1_epi8(26);
+  const __m256i first_bytes = _mm256_set1_epi8(static_cast<char>(filter.first));
+  const __m256i second_bytes = _mm256_set1_epi8(static_cast<char>(filter.second));
+  // The CRs of the 32 bytes before, of which only the last byte counts.
+  __m256i before = after_cr ? _mm256_set1_epi8(-1) : zero_bytes;
+  __m256i counted = zero_bytes;
+  while (static_cast<size_t>(end - at) >= chunk + size && run + chunk <= longest) {
+    __m256i odd = zero_bytes;
+    __m256i crs_here = zero_bytes;
+    __m256i previous = before;
+    for (size_t i = 0; i < chunk; i += 32) {
+      __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+      __m256i firsts =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i + filter.first_at));
+      __m256i seconds =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i + filter.second_at));
+      __m256i cr = _mm256_cmpeq_epi8(bytes, cr_bytes);
+      // Each byte's left neighbour's CR mark, across the two halves.
+      __m256i follows_cr =
+          _mm256_alignr_epi8(cr, _mm256_permute2x128_si256(previous, cr, 0x21), 15);
+      previous = cr;
+      __m256i stray = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, zero_bytes),
+                                      _mm256_cmpeq_epi8(bytes, end_bytes));
+      __m256i lone_lf = _mm256_andnot_si256(follows_cr, _mm256_cmpeq_epi8(bytes, lf_bytes));
+      __m256i candidate = _mm256_and_si256(_mm256_cmpeq_epi8(firsts, first_bytes),
+                                           _mm256_cmpeq_epi8(seconds, second_bytes));
+      odd = _mm256_or_si256(odd, _mm256_or_si256(stray, _mm256_or_si256(lone_lf, candidate)));
+      crs_here = _mm256_sub_epi8(crs_here, cr);
+    }
+    if (_mm256_movemask_epi8(odd) != 0) break;
+    before = previous;
+    counted = _mm256_add_epi64(counted, _mm256_sad_epu8(crs_here, zero_bytes));
+    bool has_cr = static_cast<uint32_t>(
+                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(crs_here, zero_bytes))) != 0xFFFFFFFFu;
+    run = has_cr ? chunk : run + chunk;
+    at += chunk;
+  }
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counted);
+  crs += static_cast<size_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+  return at;
+}
+#endif
+
 // Sweeps the lines from `begin`, which starts a line, up to `end`, for a
 // text of 1 to 254 bytes that holds no CR, LF, 0 or 26. No line longer
 // than `longest` bytes is passed over; `longest` is at least 256.
+// With `widest`, vectors of 32 bytes are used where the processor has them.
 template <class Blocks>
 Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_t size,
-            size_t longest) {
+            size_t longest, bool widest = true) {
   using Marks = typename Blocks::Marks;
   constexpr size_t block = Blocks::block_size;
   Sweep out;
@@ -162,6 +222,11 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
   const uint8_t* last_cr = nullptr;  // the CR of the last line passed over
   const uint8_t* at = begin;
   const Filter filter = filter_for(text, size);
+  (void)widest;
+#if defined(MIRDAX_WIDE_CHUNKS)
+  const bool wide =
+      widest && std::is_same_v<Blocks, byte_scan::VectorBlocks> && __builtin_cpu_supports("avx2");
+#endif
   for (;;) {
     // Whole blocks, each with at least one byte after it and room for the
     // last byte of a text that starts in it. A block with a stray byte, an
@@ -180,7 +245,12 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
         size_t crs = 0;
         bool after_cr = at > begin && at[-1] == carriage_return;
         size_t run = at > line ? static_cast<size_t>(at - line) : 0;
+#if defined(MIRDAX_WIDE_CHUNKS)
+        at = wide ? pass_plain_chunks_wide(at, end, filter, size, longest, run, after_cr, crs)
+                  : pass_plain_chunks(at, end, filter, size, longest, run, after_cr, crs);
+#else
         at = pass_plain_chunks(at, end, filter, size, longest, run, after_cr, crs);
+#endif
         if (crs > 0) {
           out.passed += static_cast<uint32_t>(crs);
           const uint8_t* p = at;

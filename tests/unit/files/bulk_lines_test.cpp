@@ -1,4 +1,4 @@
-// The bulk sweep over lines, with 8-byte words and with 16-byte vectors,
+// The bulk sweep over lines, with 8-byte words and with 16- and 32-byte vectors,
 // against a plain walk over the same bytes, one line at a time.
 #include <gtest/gtest.h>
 
@@ -44,12 +44,12 @@ Sweep walk(const uint8_t* begin, const uint8_t* end, const std::string& text, si
 
 template <class Blocks>
 void expect_like_walk(const std::string& bytes, const std::string& text, size_t longest,
-                      const std::string& what) {
+                      bool widest, const std::string& what) {
   const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
   const uint8_t* end = begin + bytes.size();
   Sweep expected = walk(begin, end, text, longest);
   Sweep got = sweep<Blocks>(begin, end, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                            longest);
+                            longest, widest);
   ASSERT_EQ(got.stop, expected.stop) << what;
   EXPECT_EQ(got.next - begin, expected.next - begin) << what;
   EXPECT_EQ(got.passed, expected.passed) << what;
@@ -85,9 +85,12 @@ TEST(BulkLines, SweepsLikeAWalkOverLines) {
     }
     size_t longest = 256 + random() % 500;
     std::string what = "round " + std::to_string(round);
-    expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, what + " in words");
+    expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, false, what + " in words");
 #if defined(__SSE2__)
-    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, what + " in vectors");
+    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, false,
+                                              what + " in 16-byte vectors");
+    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, true,
+                                              what + " in the widest vectors");
 #endif
     if (HasFailure()) break;
   }
