@@ -1,7 +1,5 @@
 // The source scan: the end test comes before every read, so an empty file
-// yields no line and no error. Lines that cannot hold the search text are
-// passed over in bulk where the file allows it; every other line is read
-// and tested here, one by one.
+// yields no line and no error.
 #include "search/scan_source.h"
 
 #include "runtime/console/console.h"
@@ -15,26 +13,26 @@ using namespace runtime;
 
 void scan_source(Runtime& rt, SearchState& st, ByteString name) {
   open_file(rt, name, source_file, OpenMode::Input);
-  st.line_number = 1;
-  for (;;) {
-    bool hit = pass_lines_without(rt, source_file, st.search_text, st.line_number, st.source_line);
-    if (!hit) {
-      if (at_end(rt, source_file)) break;
-      assign(rt, st.source_line, read_line(rt, source_file));
-      hit = find_text(rt, st.source_line, st.search_text) > 0;
-    }
-    if (hit) {
-      // The match line is built once, shown, written to the log, and let go.
-      assign(rt, st.match_line, match_line(rt, st, name));
-      print_line(rt, st.match_line);
+  st.line_number = 1;  // a 32-bit count that wraps rather than fails
+  while (skip_to_the_next_hit(rt, st) || !at_end(rt, source_file)) {
+    if (!st.at_hit) assign(rt, st.source_line, read_line(rt, source_file));
+    if (st.at_hit || find_text(rt, st.source_line, st.search_text) > 0) {
+      print_line(rt, hold_match_line(rt, st, name));
       write_line(rt, log_file, st.match_line);
       assign(rt, st.match_line, "");
       st.found = 1;
     }
-    // A 32-bit count that wraps rather than fails, as the line counter does.
     st.line_number = static_cast<int32_t>(static_cast<uint32_t>(st.line_number) + 1u);
   }
   close_file(rt, source_file);
+}
+
+// Each run-time call above stands on the line and in the column it has
+// always had, so that an error report names the same address.
+
+bool skip_to_the_next_hit(Runtime& rt, SearchState& st) {
+  st.at_hit = pass_lines_without(rt, source_file, st.search_text, st.line_number, st.source_line);
+  return st.at_hit;
 }
 
 }  // namespace mirdax::search
