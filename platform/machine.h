@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,6 +87,10 @@ inline constexpr uint16_t raw_mode = 0x20;
 inline constexpr uint16_t char_device = 0x80;
 }  // namespace device_bits
 
+// The blocks a disk file is read in when a caller asks the machine to lend
+// them rather than copy them.
+inline constexpr size_t lent_block_size = 512;
+
 // The two standard handles that every program starts with.
 inline constexpr uint16_t standard_input = 0;
 inline constexpr uint16_t standard_output = 1;
@@ -131,6 +136,19 @@ class Machine {
   // The value is the count written; fewer than asked means the medium is
   // full. Writing no bytes cuts the file at its current position.
   virtual DosResult write(uint16_t handle, std::span<const uint8_t> bytes) = 0;
+  // Reading without a second copy. The whole blocks of lent_block_size
+  // bytes that the machine already holds for the file from its position on,
+  // each of which a read of lent_block_size bytes would deliver whole and
+  // without failure; fewer, or none, when it holds fewer. Nothing is read
+  // and the position stays. The view is valid until the next call on the
+  // handle. A handle that is not a readable disk file lends nothing.
+  virtual std::span<const uint8_t> lend_blocks(uint16_t handle) = 0;
+  // The same as `count` reads of lent_block_size bytes whose bytes are not
+  // wanted; `count` is at most the number of blocks just lent.
+  virtual void consume_blocks(uint16_t handle, size_t count) = 0;
+  // The same as one write of one byte to standard output for each byte, in
+  // order, with the outcomes unread.
+  virtual void write_standard_output(std::span<const uint8_t> bytes) = 0;
   // The value is the new position.
   virtual DosResult seek(uint16_t handle, int32_t offset, SeekFrom from) = 0;
   // The value is the device information word (device_bits).

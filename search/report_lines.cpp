@@ -30,4 +30,11 @@ ByteString not_found_line(Runtime& rt, const SearchState& st) {
   return concat(rt, line, " not found");
 }
 
+// Kept after the two report lines, so that their calls keep the places that
+// an error report's address is taken from.
+ByteString hold_match_line(Runtime& rt, SearchState& st, ByteString name) {
+  assign(rt, st.match_line, match_line(rt, st, name));
+  return st.match_line;
+}
+
 }  // namespace mirdax::search

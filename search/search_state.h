@@ -20,6 +20,8 @@ struct SearchState {
   int16_t comment_state = 0;  // 0 outside comments, 1 in a block comment, 2 line comment
   int32_t line_number = 0;    // line of the source file being examined
   ByteString source_line;     // the source line just read
+  bool at_hit = false;        // source_line was reached past lines without the text, and holds it
+  ByteString match_line;      // the match line of a hit, held while it is shown and logged
   ByteString answer;          // the reply to "Search another string? (y,n)"
 };
 

@@ -49,6 +49,16 @@ DosResult HostMachine::read(uint16_t handle, std::span<uint8_t> buffer) {
 DosResult HostMachine::write(uint16_t handle, std::span<const uint8_t> bytes) {
   return files_.write(handle, bytes);
 }
+std::span<const uint8_t> HostMachine::lend_blocks(uint16_t handle) {
+  terminal_.present_if_due();  // as a read would
+  return files_.lend_blocks(handle);
+}
+void HostMachine::consume_blocks(uint16_t handle, size_t count) {
+  files_.consume_blocks(handle, count);
+}
+void HostMachine::write_standard_output(std::span<const uint8_t> bytes) {
+  files_.standard_output_text(bytes);
+}
 DosResult HostMachine::seek(uint16_t handle, int32_t offset, SeekFrom from) {
   return files_.seek(handle, offset, from);
 }

@@ -24,6 +24,9 @@ class HostMachine final : public Machine, private ConsoleDevice {
   DosResult close(uint16_t handle) override;
   DosResult read(uint16_t handle, std::span<uint8_t> buffer) override;
   DosResult write(uint16_t handle, std::span<const uint8_t> bytes) override;
+  std::span<const uint8_t> lend_blocks(uint16_t handle) override;
+  void consume_blocks(uint16_t handle, size_t count) override;
+  void write_standard_output(std::span<const uint8_t> bytes) override;
   DosResult seek(uint16_t handle, int32_t offset, SeekFrom from) override;
   DosResult device_info(uint16_t handle) override;
   DosResult set_raw_mode(uint16_t handle) override;

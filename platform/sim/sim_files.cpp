@@ -140,6 +140,41 @@ DosResult SimMachine::write(uint16_t handle, std::span<const uint8_t> bytes) {
   return write_file(open_file, bytes);
 }
 
+std::span<const uint8_t> SimMachine::lend_blocks(uint16_t handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return {};
+  const OpenFile& open_file = it->second;
+  if (open_file.device != names::Device::none || !may_read(open_file.access)) return {};
+  auto file_it = files_.find(open_file.path);
+  if (file_it == files_.end() || open_file.position >= file_it->second.size()) return {};
+  size_t blocks =
+      std::min((file_it->second.size() - open_file.position) / lent_block_size, lend_window_);
+  // A read that a fault will strike is made as a read, never lent.
+  for (const FaultState& state : faults_) {
+    const Fault& fault = state.fault;
+    bool strikes = fault.critical || fault.error != dos_error::none;
+    if (fault.call != Call::Read || !strikes ||
+        !names::ends_with_name(open_file.path, fault.path)) {
+      continue;
+    }
+    if (fault.nth == 0) return {};
+    if (state.seen < fault.nth)
+      blocks = std::min(blocks, static_cast<size_t>(fault.nth - state.seen - 1));
+  }
+  return std::span<const uint8_t>(
+      reinterpret_cast<const uint8_t*>(file_it->second.data()) + open_file.position,
+      blocks * lent_block_size);
+}
+
+void SimMachine::consume_blocks(uint16_t handle, size_t count) {
+  uint8_t unwanted[lent_block_size];
+  for (size_t i = 0; i < count; ++i) read(handle, unwanted);
+}
+
+void SimMachine::write_standard_output(std::span<const uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) write(standard_output, bytes.subspan(i, 1));
+}
+
 // Redirected standard input seeks within its bytes; redirected standard
 // output only ever appends, so it reports its end; devices stay at 0.
 DosResult SimMachine::seek(uint16_t handle, int32_t offset, SeekFrom from) {

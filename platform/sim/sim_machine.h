@@ -145,6 +145,10 @@ class SimMachine final : public Machine {
   int bells() const { return bells_; }
   int run_writes() const { return run_writes_; }  // write_run calls made
 
+  // The most blocks lend_blocks lends at once (128, as a 64 KiB read-ahead
+  // holds); tests set small windows to make the window's edges frequent.
+  void set_lend_window(size_t blocks) { lend_window_ = blocks; }
+
   void inject(Fault fault);
   // A stop request (the signal's number) that has come now, or that comes
   // while a key is waited for with none in the type-ahead: that wait then
@@ -176,6 +180,13 @@ class SimMachine final : public Machine {
   DosResult close(uint16_t handle) override;
   DosResult read(uint16_t handle, std::span<uint8_t> buffer) override;
   DosResult write(uint16_t handle, std::span<const uint8_t> bytes) override;
+  // Lends the whole blocks from the position, up to the lend window, and
+  // none that an injected read fault would strike; consuming blocks makes
+  // the reads they stand for, faults and call counts included.
+  std::span<const uint8_t> lend_blocks(uint16_t handle) override;
+  void consume_blocks(uint16_t handle, size_t count) override;
+  // One write of one byte for each byte.
+  void write_standard_output(std::span<const uint8_t> bytes) override;
   DosResult seek(uint16_t handle, int32_t offset, SeekFrom from) override;
   DosResult device_info(uint16_t handle) override;
   DosResult set_raw_mode(uint16_t handle) override;
@@ -256,6 +267,7 @@ class SimMachine final : public Machine {
   std::vector<FaultState> faults_;
   std::map<Call, int> call_counts_;
   std::map<std::string, std::vector<size_t>> writes_;
+  size_t lend_window_ = 128;
 
   static constexpr size_t output_room = 16 * 1024;
   bool input_redirected_ = false;

@@ -10,10 +10,8 @@
 namespace mirdax::runtime {
 
 void standard_output_write(Runtime& rt, std::string_view text) {
-  for (char b : text) {
-    auto byte = static_cast<uint8_t>(b);
-    rt.machine.write(platform::standard_output, std::span(&byte, 1));
-  }
+  rt.machine.write_standard_output(
+      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 void dialogue_write(Runtime& rt, std::string_view text) {

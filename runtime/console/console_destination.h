@@ -17,7 +17,7 @@ void dialogue_newline(Runtime& rt);
 // row and the cursor is not in column 1.
 void dialogue_line_start(Runtime& rt, size_t length);
 
-// Bytes straight to standard output, one at a time.
+// Bytes straight to standard output, as one write of one byte for each.
 void standard_output_write(Runtime& rt, std::string_view text);
 
 }  // namespace mirdax::runtime

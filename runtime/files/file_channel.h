@@ -42,6 +42,12 @@ struct FileChannel {
 
 struct ChannelList {
   std::list<FileChannel> open;
+  // Whether the source scan may pass over lines in bulk; tests turn it off
+  // to read every line one by one and compare.
+  bool bulk_reading = true;
+  // The bytes of a line that runs from a channel's buffer into the blocks
+  // after it, put together.
+  std::vector<uint8_t> joined_line;
 };
 
 inline bool is_output_mode(OpenMode mode) {

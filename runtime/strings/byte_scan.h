@@ -61,6 +61,27 @@ struct WordBlocks {
   static constexpr size_t first_marked(Marks marks) {
     return static_cast<size_t>(std::countr_zero(marks)) / 8;
   }
+  static constexpr size_t last_marked(Marks marks) {
+    return static_cast<size_t>(63 - std::countl_zero(marks)) / 8;
+  }
+
+  // The CR, LF and stray bytes (0 and 26) of the block at `at`.
+  static void line_marks(const uint8_t* at, Marks& cr, Marks& lf, Marks& stray) {
+    uint64_t word = load(at);
+    cr = zero_bytes(word ^ repeated(13));
+    lf = zero_bytes(word ^ repeated(10));
+    stray = zero_bytes(word) | zero_bytes(word ^ repeated(26));
+  }
+  // How many bytes are marked: one multiply adds the eight top bits, where
+  // a population count would need an instruction that not every machine of
+  // this kind has.
+  static constexpr size_t count(Marks marks) {
+    return static_cast<size_t>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  // Each mark moved to the byte after it; the last byte's mark drops out.
+  static constexpr Marks on_next_byte(Marks marks) { return marks << 8; }
+  static constexpr Marks first_byte = 0x80;
+  static constexpr Marks last_byte = Marks{0x80} << 56;
 
   // The marks without those of the first `count` bytes (count < block_size).
   static constexpr Marks without_first(Marks marks, size_t count) {
@@ -95,6 +116,26 @@ struct VectorBlocks {
   static constexpr size_t first_marked(Marks marks) {
     return static_cast<size_t>(std::countr_zero(marks));
   }
+  static constexpr size_t last_marked(Marks marks) {
+    return static_cast<size_t>(31 - std::countl_zero(marks));
+  }
+
+  static void line_marks(const uint8_t* at, Marks& cr, Marks& lf, Marks& stray) {
+    __m128i block = load(at);
+    cr = marks_of(equal(block, 13));
+    lf = marks_of(equal(block, 10));
+    stray = marks_of(_mm_or_si128(equal(block, 0), equal(block, 26)));
+  }
+  // Sixteen bits counted in their pairs, nibbles and bytes.
+  static constexpr size_t count(Marks marks) {
+    marks = marks - ((marks >> 1) & 0x5555);
+    marks = (marks & 0x3333) + ((marks >> 2) & 0x3333);
+    marks = (marks + (marks >> 4)) & 0x0F0F;
+    return static_cast<size_t>((marks + (marks >> 8)) & 0x1F);
+  }
+  static constexpr Marks on_next_byte(Marks marks) { return (marks << 1) & 0xFFFF; }
+  static constexpr Marks first_byte = 1;
+  static constexpr Marks last_byte = Marks{1} << 15;
 
   static constexpr Marks without_first(Marks marks, size_t count) {
     return marks & (~Marks{0} << count);

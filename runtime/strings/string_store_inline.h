@@ -108,6 +108,16 @@ inline ByteString make_result(Runtime& rt, std::string_view bytes) {
   return result;
 }
 
+// At least the room that a string of that many bytes could take after the
+// store is compacted: what lies beyond the live strings.
+inline int room_beyond_live(const StringStore& store) {
+  int live = 0;
+  for (const StringSlot& slot : store.slots) {
+    if (slot.in_use && slot.length > 0) live += link_size + padded(slot.length);
+  }
+  return store.limit - live;
+}
+
 // Frees the slot of a result and marks its bytes free (string_store.cpp).
 void release_result(StringStore& store, uint16_t slot);
 

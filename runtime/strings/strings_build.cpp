@@ -11,6 +11,60 @@
 
 namespace mirdax::runtime {
 
+namespace {
+
+// Whether the stored string of a result ends where the stored strings end.
+bool at_top(const StringStore& store, ByteString s) {
+  if (s.kind != StringKind::Result) return false;
+  const StringSlot& slot = store.slots[s.slot];
+  return slot.length > 0 && slot.offset + store::padded(slot.length) == store.top;
+}
+
+// Joins `left` and `right` where a result among them already lies at the
+// end of the stored strings, without a copy of that result: `left` on top
+// grows by `right`; `right` on top, with `left` a result right below it,
+// is moved down onto the end of `left`; `right` on top below a `left` that
+// is no result is moved up to make room for `left` in front of it. The
+// caller has made sure that a new result of the joined length would find
+// its room without compaction, so the outcome is the one that a new result
+// gives; only where the bytes lie differs. False when no case applies.
+bool join_in_place(Runtime& rt, ByteString left, ByteString right, int a, int b,
+                   ByteString& joined) {
+  StringStore& store = rt.strings;
+  if (a == 0 || b == 0) return false;
+  if (at_top(store, left) && right.kind != StringKind::Result) {
+    StringSlot& grown = store.slots[left.slot];
+    std::string_view r = store::view_of(rt, right);
+    std::memcpy(&store.area[grown.offset + a], r.data(), r.size());
+    grown.length = static_cast<int16_t>(a + b);
+    store.top = grown.offset + store::padded(a + b);
+    joined = left;
+    return true;
+  }
+  if (!at_top(store, right)) return false;
+  StringSlot& upper = store.slots[right.slot];
+  if (left.kind == StringKind::Result) {
+    StringSlot& lower = store.slots[left.slot];
+    if (lower.offset + store::padded(a) + store::link_size != upper.offset) return false;
+    std::memmove(&store.area[lower.offset + a], &store.area[upper.offset], static_cast<size_t>(b));
+    lower.length = static_cast<int16_t>(a + b);
+    store.top = lower.offset + store::padded(a + b);
+    upper = StringSlot{};
+    store.free_slots.push_back(right.slot);
+    joined = left;
+    return true;
+  }
+  std::string_view l = store::view_of(rt, left);
+  std::memmove(&store.area[upper.offset + a], &store.area[upper.offset], static_cast<size_t>(b));
+  std::memcpy(&store.area[upper.offset], l.data(), l.size());
+  upper.length = static_cast<int16_t>(a + b);
+  store.top = upper.offset + store::padded(a + b);
+  joined = right;
+  return true;
+}
+
+}  // namespace
+
 void assign(Runtime& rt, ByteString& destination, ByteString source, Site site) {
   ServiceCall call(rt, site);
   store::store_into(rt, destination, source);
@@ -18,8 +72,16 @@ void assign(Runtime& rt, ByteString& destination, ByteString source, Site site) 
 
 ByteString concat(Runtime& rt, ByteString left, ByteString right, Site site) {
   ServiceCall call(rt, site);
-  int sum = store::stored_length(rt, left) + store::stored_length(rt, right);
+  int a = store::stored_length(rt, left);
+  int b = store::stored_length(rt, right);
+  int sum = a + b;
   if (sum > max_string_length) raise_error(rt, RunError::IllegalFunctionCall);
+  const StringStore& strings = rt.strings;
+  ByteString joined;
+  if (strings.top + store::link_size + store::padded(sum) <= strings.limit &&
+      join_in_place(rt, left, right, a, b, joined)) {
+    return joined;
+  }
   uint8_t* to = nullptr;
   // The room is taken first; taking it may move the arguments, so their
   // bytes are looked up only afterwards.

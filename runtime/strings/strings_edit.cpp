@@ -13,8 +13,24 @@ namespace {
 
 // A new result holding bytes [from, to) of s; s is released. An empty s comes
 // back unchanged.
+// A result that lies at the end of the stored strings is cut where it
+// lies, when a new result of the cut length would find its room without
+// compaction: the outcome is the same, only without the copy.
 ByteString copy_range(Runtime& rt, ByteString s, size_t from, size_t to) {
   if (store::stored_length(rt, s) == 0) return s;
+  StringStore& store = rt.strings;
+  int length = static_cast<int>(to - from);
+  if (s.kind == StringKind::Result && length > 0 &&
+      store.top + store::link_size + store::padded(length) <= store.limit) {
+    StringSlot& slot = store.slots[s.slot];
+    if (slot.offset + store::padded(slot.length) == store.top) {
+      if (from > 0)
+        std::memmove(&store.area[slot.offset], &store.area[slot.offset + from], to - from);
+      slot.length = static_cast<int16_t>(length);
+      store.top = slot.offset + store::padded(length);
+      return s;
+    }
+  }
   uint8_t* bytes = nullptr;
   ByteString result = store::new_result(rt, static_cast<int16_t>(to - from), &bytes);
   if (bytes != nullptr) std::memcpy(bytes, store::view_of(rt, s).data() + from, to - from);

@@ -62,6 +62,15 @@ class ForwardingMachine : public platform::Machine {
   platform::DosResult write(uint16_t handle, std::span<const uint8_t> bytes) override {
     return inner_.write(handle, bytes);
   }
+  std::span<const uint8_t> lend_blocks(uint16_t handle) override {
+    return inner_.lend_blocks(handle);
+  }
+  void consume_blocks(uint16_t handle, size_t count) override {
+    inner_.consume_blocks(handle, count);
+  }
+  void write_standard_output(std::span<const uint8_t> bytes) override {
+    inner_.write_standard_output(bytes);
+  }
   platform::DosResult seek(uint16_t handle, int32_t offset, platform::SeekFrom from) override {
     return inner_.seek(handle, offset, from);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -213,6 +214,46 @@ DosResult HostFileSystem::write(uint16_t number, std::span<const uint8_t> bytes)
   return fail(DosResult::interrupted(CriticalError{critical_code::not_ready, true}));
 }
 
+std::span<const uint8_t> HostFileSystem::lend_blocks(uint16_t number) {
+  Handle* handle = find(number);
+  if (!handle || handle->kind != Kind::DiskFile || handle->access == Access::Write) return {};
+  std::span<const uint8_t> held = handle->ahead.held(handle->position);
+  return held.first(held.size() / lent_block_size * lent_block_size);
+}
+
+void HostFileSystem::consume_blocks(uint16_t number, size_t count) {
+  Handle* handle = find(number);
+  if (!handle) return;
+  size_t lent = lend_blocks(number).size() / lent_block_size;
+  size_t taken = count < lent ? count : lent;
+  handle->position += static_cast<int64_t>(taken * lent_block_size);
+  // Blocks beyond those lent are read as the reads they stand for.
+  for (; taken < count; ++taken) {
+    uint8_t unwanted[lent_block_size];
+    read(number, unwanted);
+  }
+}
+
+void HostFileSystem::standard_output_text(std::span<const uint8_t> bytes) {
+  Handle* handle = find(standard_output);
+  if (!handle || handle->kind != Kind::StandardOutput) {
+    for (size_t i = 0; i < bytes.size(); ++i) write(standard_output, bytes.subspan(i, 1));
+    return;
+  }
+  // A one-byte write finds the buffer full, hands it to the host, and is
+  // dropped when the host refuses; otherwise it joins the buffer.
+  while (!bytes.empty()) {
+    if (output_.size() >= output_capacity && !flush_output()) {
+      bytes = bytes.subspan(1);
+      continue;
+    }
+    size_t taken = std::min(bytes.size(), output_capacity - output_.size());
+    output_.insert(output_.end(), bytes.begin(),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes = bytes.subspan(taken);
+  }
+}
+
 DosResult HostFileSystem::seek(uint16_t number, int32_t offset, SeekFrom from) {
   Handle* handle = find(number);
   if (!handle) return fail(DosResult::failure(dos_error::invalid_handle));
@@ -393,6 +434,8 @@ DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access 
   handle.kind = stream ? Kind::HostDevice : Kind::DiskFile;
   handle.fd = fd;
   handle.access = access;
+  handle.device = st.st_dev;
+  handle.inode = st.st_ino;
   return add_handle(std::move(handle));
 }
 
@@ -469,8 +512,19 @@ DosResult HostFileSystem::read_stream_handle(Handle& handle, std::span<uint8_t> 
   return DosResult::success(static_cast<uint32_t>(got.count));
 }
 
+void HostFileSystem::forget_read_ahead_of(const Handle& written) {
+  for (auto& [number, handle] : handles_) {
+    if (handle.kind == Kind::DiskFile && handle.device == written.device &&
+        handle.inode == written.inode) {
+      handle.ahead.clear();
+    }
+  }
+}
+
 DosResult HostFileSystem::write_disk(Handle& handle, std::span<const uint8_t> bytes) {
-  forget_read_ahead();  // any handle may be reading this file
+  // Any handle on this file may be reading it; the others keep their
+  // read-ahead, so that writing the log does not read a source file again.
+  forget_read_ahead_of(handle);
   if (bytes.empty()) {
     // Writing nothing cuts the file at the position (or lengthens it to it).
     int cut;

@@ -5,7 +5,9 @@
 // reached by name in any directory.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
+
 #include <map>
 #include <optional>
 #include <span>
@@ -48,6 +50,10 @@ class HostFileSystem {
   DosResult close(uint16_t handle);
   DosResult read(uint16_t handle, std::span<uint8_t> buffer);
   DosResult write(uint16_t handle, std::span<const uint8_t> bytes);
+  std::span<const uint8_t> lend_blocks(uint16_t handle);
+  void consume_blocks(uint16_t handle, size_t count);
+  // As one write of one byte to standard output for each byte.
+  void standard_output_text(std::span<const uint8_t> bytes);
   DosResult seek(uint16_t handle, int32_t offset, SeekFrom from);
   DosResult device_info(uint16_t handle);
   DosResult set_raw_mode(uint16_t handle);
@@ -73,6 +79,10 @@ class HostFileSystem {
     bool raw = false;
     int64_t position = 0;  // DiskFile only
     ReadAhead ahead;       // DiskFile only
+    // The host file, so that a write forgets only the read-ahead of the
+    // handles on the same file (DiskFile only).
+    dev_t device = 0;
+    ino_t inode = 0;
   };
 
   static constexpr size_t output_capacity = 16 * 1024;
@@ -94,6 +104,7 @@ class HostFileSystem {
   DosResult unless_directory_gone(DosResult outcome, const std::string& directory);
   bool is_char_device(const Handle& handle);
   void forget_read_ahead();
+  void forget_read_ahead_of(const Handle& written);
   DosResult read_disk(Handle& handle, std::span<uint8_t> buffer);
   DosResult read_stream_handle(Handle& handle, std::span<uint8_t> buffer);
   DosResult write_disk(Handle& handle, std::span<const uint8_t> bytes);

@@ -85,6 +85,14 @@ size_t ReadAhead::take(int64_t position, std::span<uint8_t> out) const {
   return count;
 }
 
+std::span<const uint8_t> ReadAhead::held(int64_t position) const {
+  if (length_ == 0 || position < start_ || position >= start_ + static_cast<int64_t>(length_)) {
+    return {};
+  }
+  size_t offset = static_cast<size_t>(position - start_);
+  return std::span<const uint8_t>(bytes_.get() + offset, length_ - offset);
+}
+
 Transfer ReadAhead::fill(int fd, int64_t position) {
   if (!bytes_) bytes_ = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   length_ = 0;

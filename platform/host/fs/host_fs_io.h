@@ -35,6 +35,8 @@ class ReadAhead {
 
   // Copies what is kept from `position` on into `out`; the count copied.
   size_t take(int64_t position, std::span<uint8_t> out) const;
+  // The bytes kept from `position` on, lent rather than copied.
+  std::span<const uint8_t> held(int64_t position) const;
   // Reads a block at `position` into the keep; the transfer of that read.
   Transfer fill(int fd, int64_t position);
   void clear() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/fs/host_file_system.h"
+#include "support/lend_trace.h"
 #include "tests/unit/host_fs/host_fs_disk_fixture.h"
 
 namespace mirdax::platform::host {
@@ -308,6 +310,47 @@ TEST_F(HostFsDiskTest, HostDevicesAndFifosAreCharacterDevices) {
   handle = open_ok("PIPE", Access::Read);
   EXPECT_EQ(fs_.device_info(handle).value, device_bits::char_device);
   EXPECT_EQ(read_some(handle, 10), "");
+}
+
+}  // namespace
+}  // namespace mirdax::platform::host
+
+namespace mirdax::platform::host {
+namespace {
+
+// Blocks lent out of the read-ahead and consumed read as plain reads do,
+// through a file of several read-aheads and a last part of a block.
+TEST_F(HostFsDiskTest, LentBlocksReadAsPlainReads) {
+  std::string bytes;
+  for (size_t i = 0; i < 300000; ++i) bytes += static_cast<char>('a' + (i * 7 + i / 512) % 26);
+  put("big.hc", bytes);
+  uint16_t plain = open_ok("BIG.HC", Access::Read);
+  std::vector<std::string> expected = test::plain_read_trace(fs_, plain);
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    uint16_t lending = open_ok("BIG.HC", Access::Read);
+    EXPECT_EQ(test::lent_read_trace(fs_, lending, seed), expected) << "seed " << seed;
+    EXPECT_TRUE(fs_.close(lending).ok());
+  }
+  EXPECT_TRUE(fs_.lend_blocks(plain).empty());  // at the end
+}
+
+// A write to one file forgets what is read ahead of that file only.
+TEST_F(HostFsDiskTest, WritingAFileKeepsTheReadAheadOfOthers) {
+  put("src.hc", std::string(4096, 's'));
+  put("log.txt", "");
+  uint16_t source = open_ok("SRC.HC", Access::Read);
+  uint16_t again = open_ok("SRC.HC", Access::Read);
+  uint16_t log = open_ok("LOG.TXT", Access::Write);
+  EXPECT_EQ(read_some(source, 512), std::string(512, 's'));
+  EXPECT_EQ(read_some(again, 512), std::string(512, 's'));
+  EXPECT_EQ(fs_.lend_blocks(source).size(), 3584u);
+  EXPECT_TRUE(fs_.write(log, bytes_of("x")).ok());
+  EXPECT_EQ(fs_.lend_blocks(source).size(), 3584u);
+  uint16_t writing = open_ok("SRC.HC", Access::ReadWrite);
+  EXPECT_TRUE(fs_.write(writing, bytes_of("t")).ok());
+  EXPECT_TRUE(fs_.lend_blocks(source).empty());
+  EXPECT_TRUE(fs_.lend_blocks(again).empty());
+  EXPECT_TRUE(fs_.lend_blocks(log).empty());  // opened for writing
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// Passing over a source file's lines in bulk. The lines are looked at where
+// they lie: first the rest of the channel's buffer, then the whole blocks
+// that the machine holds after it, lent rather than copied. At the end the
+// channel is left as reading every line would have left it: its buffer
+// holds the block of the last byte taken, its index the next byte.
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "runtime/errors/failure.h"
+#include "runtime/errors/stop.h"
+#include "runtime/files/bulk_lines.h"
+#include "runtime/files/files.h"
+#include "runtime/files/files_internal.h"
+#include "runtime/runtime_state.h"
+#include "runtime/strings/string_store_inline.h"
+
+namespace mirdax::runtime {
+
+namespace {
+
+using bulk_lines::Stop;
+using bulk_lines::Sweep;
+using Blocks = byte_scan::FastBlocks;
+
+constexpr size_t longest_text = 254;
+constexpr std::string_view line_bytes("\r\n\0\x1a", 4);
+
+// The longest line that reading one by one could read, and store, without
+// running short of string space: a line in pieces takes about twice its
+// length while it is joined, beside the line read before it, with room to
+// spare. 0 when the store is too full to pass over lines at all. A buffer
+// holds no longer line than its size, and the room beyond the last stored
+// string vouches for that as a rule without counting the live strings.
+size_t longest_safe_line(const Runtime& rt, size_t at_most) {
+  constexpr int spare = 1024;
+  const StringStore& store = rt.strings;
+  int room = store.limit - store.top;
+  if (static_cast<size_t>(room) < spare + 4 * at_most) room = store::room_beyond_live(store);
+  int longest = (room - spare) / 4;
+  if (longest < 256) return 0;
+  return std::min(static_cast<size_t>(longest), at_most);
+}
+
+// Stores a line into `line` as assign(line, read_line) would.
+void store_line(Runtime& rt, ByteString& line, const uint8_t* bytes, size_t length) {
+  ByteString read =
+      store::make_result(rt, std::string_view(reinterpret_cast<const char*>(bytes), length));
+  store::store_into(rt, line, read);
+}
+
+// The reading of the lines passed over so far.
+struct Passing {
+  uint32_t lines = 0;
+  const uint8_t* last_line = nullptr;
+  size_t last_length = 0;
+
+  void add(const Sweep& sweep) {
+    lines += sweep.passed;
+    if (sweep.passed > 0) {
+      last_line = sweep.last_line;
+      last_length = sweep.last_length;
+    }
+  }
+  // Gives the lines their numbers and leaves the last in `line`; the line
+  // must still be where the sweep found it.
+  void finish(Runtime& rt, int32_t& line_number, ByteString& line) const {
+    line_number = static_cast<int32_t>(static_cast<uint32_t>(line_number) + lines);
+    if (lines > 0) store_line(rt, line, last_line, last_length);
+  }
+};
+
+// Leaves the channel where reading one by one would stand with the next
+// line starting at `next` inside the lent blocks: the block of the last
+// byte taken (the LF after a CR, or the byte after a CR, looked at and put
+// back) in the buffer, and the blocks up to it consumed.
+void stand_in_lent(Runtime& rt, FileChannel& channel, std::span<const uint8_t> lent,
+                   const uint8_t* next) {
+  bool took_line_feed = next > lent.data() && next[-1] == bulk_lines::line_feed;
+  size_t taken = static_cast<size_t>(next - lent.data()) - (took_line_feed ? 1 : 0);
+  size_t block = taken / platform::lent_block_size;
+  const uint8_t* start = lent.data() + block * platform::lent_block_size;
+  std::memcpy(channel.buffer.data(), start, platform::lent_block_size);
+  channel.filled = static_cast<uint16_t>(platform::lent_block_size);
+  channel.index = static_cast<uint16_t>(next - start);
+  rt.machine.consume_blocks(channel.handle, block + 1);
+}
+
+// The line that starts at `head` in the buffer and goes on in the lent
+// blocks, and the lines after it as far as `joined` reaches, swept as one
+// piece of `take` bytes of the lent blocks.
+Sweep sweep_joined(Runtime& rt, const uint8_t* head, size_t head_size,
+                   std::span<const uint8_t> lent, size_t take, std::span<const uint8_t> text,
+                   size_t longest) {
+  std::vector<uint8_t>& joined = rt.channels.joined_line;
+  joined.resize(head_size + take);
+  std::memcpy(joined.data(), head, head_size);
+  std::memcpy(joined.data() + head_size, lent.data(), take);
+  return bulk_lines::sweep<Blocks>(joined.data(), joined.data() + joined.size(), text.data(),
+                                   text.size(), longest);
+}
+
+}  // namespace
+
+bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t& line_number,
+                        ByteString& line, Site site) {
+  ServiceCall call(rt, site);
+  if (!rt.channels.bulk_reading || number < 1 || number > 255) return false;
+  FileChannel* found = find_channel(rt, number);
+  if (found == nullptr) return false;
+  FileChannel& channel = *found;
+  // Character devices, the keyboard and the other device words, and a
+  // channel at its end, are read one by one.
+  if (channel.mode != OpenMode::Input || channel.device != DeviceWord::Disk ||
+      channel.char_device || !channel.more_data || channel.buffer_size != disk_buffer_size) {
+    return false;
+  }
+  std::string_view wanted = store::view_of(rt, text);
+  if (wanted.empty() || wanted.size() > longest_text ||
+      wanted.find_first_of(line_bytes) != std::string_view::npos) {
+    return false;
+  }
+  size_t longest = longest_safe_line(rt, disk_buffer_size);
+  if (longest == 0) return false;
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
+
+  // The rest of the channel's buffer.
+  uint8_t* buffer = channel.buffer.data();
+  uint8_t* filled = buffer + channel.filled;
+  Sweep sweep = bulk_lines::sweep<Blocks>(buffer + channel.index, filled, bytes.data(),
+                                          bytes.size(), longest);
+  Passing passing;
+  passing.add(sweep);
+  if (sweep.stop == Stop::Hit) {
+    passing.finish(rt, line_number, line);
+    store_line(rt, line, sweep.next, sweep.hit_length);
+    channel.index = static_cast<uint16_t>(sweep.after - buffer);
+    return true;
+  }
+  std::span<const uint8_t> lent;
+  // A buffer not yet filled (a file just opened) or filled whole is followed
+  // by the blocks at the machine's position.
+  if (sweep.stop == Stop::Incomplete &&
+      (channel.filled == disk_buffer_size || channel.filled == 0)) {
+    check_stop(rt);
+    lent = rt.machine.lend_blocks(channel.handle);
+  }
+  if (lent.empty()) {
+    passing.finish(rt, line_number, line);
+    channel.index = static_cast<uint16_t>(sweep.next - buffer);
+    return false;
+  }
+  // Lines in the lent blocks may be as long as the store allows.
+  longest = std::max(longest, longest_safe_line(rt, max_string_length));
+
+  // The line that runs from the buffer into the lent blocks, joined, tried
+  // first with a few of their bytes and then with as many as it may need.
+  const uint8_t* head = sweep.next;
+  size_t head_size = static_cast<size_t>(filled - head);
+  size_t take = std::min(lent.size(), size_t{256});
+  Sweep across = sweep_joined(rt, head, head_size, lent, take, bytes, longest);
+  if (across.stop == Stop::Incomplete && across.passed == 0 && take < lent.size()) {
+    take = std::min(lent.size(), longest + 2);
+    across = sweep_joined(rt, head, head_size, lent, take, bytes, longest);
+  }
+  const uint8_t* joined = rt.channels.joined_line.data();
+  auto in_lent = [&](const uint8_t* at) { return lent.data() + (at - joined - head_size); };
+  if (across.passed == 0 && across.stop != Stop::Hit) {
+    // Not even the joined line could be vouched for: it is read one by one.
+    passing.finish(rt, line_number, line);
+    channel.index = static_cast<uint16_t>(head - buffer);
+    return false;
+  }
+  passing.add(across);
+  if (across.stop == Stop::Hit && across.passed == 0) {
+    passing.finish(rt, line_number, line);
+    store_line(rt, line, across.next, across.hit_length);
+    stand_in_lent(rt, channel, lent, in_lent(across.after));
+    return true;
+  }
+
+  // From the first line wholly in the lent blocks that the joined piece did
+  // not settle, on to the end of the blocks. (What the joined piece settled
+  // about later lines holds for the same bytes here.)
+  const uint8_t* from = in_lent(across.next);
+  sweep = bulk_lines::sweep<Blocks>(from, lent.data() + lent.size(), bytes.data(), bytes.size(),
+                                    longest);
+  passing.add(sweep);
+  passing.finish(rt, line_number, line);
+  if (sweep.stop == Stop::Hit) {
+    store_line(rt, line, sweep.next, sweep.hit_length);
+    stand_in_lent(rt, channel, lent, sweep.after);
+    return true;
+  }
+  stand_in_lent(rt, channel, lent, sweep.next);
+  return false;
+}
+
+}  // namespace mirdax::runtime
