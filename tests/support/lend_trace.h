@@ -14,23 +14,31 @@
 namespace mirdax::test {
 
 // A machine or file system with read, lend_blocks and consume_blocks.
+// One plain read of a block, put in the trace; false once the reading is
+// over (a failure or the end).
+template <class Files>
+bool trace_one_read(Files& files, uint16_t handle, uint64_t& position,
+                    std::vector<std::string>& trace) {
+  uint8_t block[platform::lent_block_size];
+  platform::DosResult got = files.read(handle, block);
+  std::string entry = std::to_string(position) + ":";
+  if (!got.ok()) {
+    trace.push_back(entry + "error " + std::to_string(got.error) +
+                    (got.critical ? " critical" : ""));
+    return false;
+  }
+  trace.push_back(entry + std::string(block, block + got.value));
+  position += got.value;
+  return got.value != 0;
+}
+
 template <class Files>
 std::vector<std::string> plain_read_trace(Files& files, uint16_t handle) {
   std::vector<std::string> trace;
   uint64_t position = 0;
-  for (;;) {
-    uint8_t block[platform::lent_block_size];
-    platform::DosResult got = files.read(handle, block);
-    std::string entry = std::to_string(position) + ":";
-    if (!got.ok()) {
-      trace.push_back(entry + "error " + std::to_string(got.error) +
-                      (got.critical ? " critical" : ""));
-      return trace;
-    }
-    trace.push_back(entry + std::string(block, block + got.value));
-    if (got.value == 0) return trace;
-    position += got.value;
+  while (trace_one_read(files, handle, position, trace)) {
   }
+  return trace;
 }
 
 // The same reading, where each step lends what the machine holds and
@@ -48,17 +56,7 @@ std::vector<std::string> lent_read_trace(Files& files, uint16_t handle, uint32_t
       return trace;
     }
     if (blocks == 0 || random() % 4 == 0) {
-      uint8_t block[platform::lent_block_size];
-      platform::DosResult got = files.read(handle, block);
-      std::string entry = std::to_string(position) + ":";
-      if (!got.ok()) {
-        trace.push_back(entry + "error " + std::to_string(got.error) +
-                        (got.critical ? " critical" : ""));
-        return trace;
-      }
-      trace.push_back(entry + std::string(block, block + got.value));
-      if (got.value == 0) return trace;
-      position += got.value;
+      if (!trace_one_read(files, handle, position, trace)) return trace;
       continue;
     }
     size_t count = 1 + random() % blocks;

@@ -57,6 +57,20 @@ constexpr char resume_event = 'C';
 constexpr char resize_event = 'W';
 constexpr char stop_event = 'S';
 
+// Gives the signal its default action and lets it act on this process (only
+// calls that are safe in a signal handler).
+void raise_with_default_action(int sig) {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+}
+
 void write_fully(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
@@ -138,15 +152,7 @@ void on_stop_request(int sig) {
 void on_stop(int) {
   int saved = errno;
   restore_terminal();
-  struct sigaction stop_now = {};
-  stop_now.sa_handler = SIG_DFL;
-  sigemptyset(&stop_now.sa_mask);
-  sigaction(SIGTSTP, &stop_now, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(SIGTSTP);  // the program stops here; on SIGCONT it goes on
+  raise_with_default_action(SIGTSTP);  // the program stops here; on SIGCONT it goes on
   sigaction(SIGTSTP, &state.stop_action, nullptr);
   errno = saved;
 }
@@ -315,15 +321,7 @@ SignalEvents TerminalSignals::take_events() {
 int exit_status_after_stop(int status) {
   int sig = state.stop_request.load();
   if (sig == 0) return status;
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(sig, &default_action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(sig);
+  raise_with_default_action(sig);
   // Still here: the signal's default does not end this process (the first
   // process of a container ignores it).
   return 128 + sig;
