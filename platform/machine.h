@@ -139,9 +139,11 @@ class Machine {
   // Reading without a second copy. The whole blocks of lent_block_size
   // bytes that the machine already holds for the file from its position on,
   // each of which a read of lent_block_size bytes would deliver whole and
-  // without failure; fewer, or none, when it holds fewer. Nothing is read
-  // and the position stays. The view is valid until the next call on the
-  // handle. A handle that is not a readable disk file lends nothing.
+  // without failure; fewer, or none, when it holds fewer. The machine may
+  // first fetch more of the file into what it holds, as those reads would;
+  // no read is made and the position stays. The view is valid until the
+  // next call on the handle. A handle that is not a readable disk file lends
+  // nothing.
   virtual std::span<const uint8_t> lend_blocks(uint16_t handle) = 0;
   // The same as `count` reads of lent_block_size bytes whose bytes are not
   // wanted; `count` is at most the number of blocks just lent.

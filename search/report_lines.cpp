@@ -11,9 +11,33 @@ namespace {
 
 constexpr int16_t double_quote = 34;
 
+// The match line in one step, where the run time can vouch that the chain
+// of calls below would give it without a fault: the number as its trimmed
+// text, the quotes as fixed texts. The chain's own short results (the two
+// quotes, the number) are made and released on its way.
+bool quick_match_line(Runtime& rt, const SearchState& st, ByteString name, ByteString& line) {
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* start = end;
+  int32_t n = st.line_number;
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--start = '-';
+  const ByteString parts[] = {"Found \"", st.search_text,
+                              "\" in: ",  name,
+                              "(",        ByteString(start, static_cast<int16_t>(end - start)),
+                              ")"};
+  return join_without_fault(rt, parts, true, line);
+}
+
 }  // namespace
 
 ByteString match_line(Runtime& rt, const SearchState& st, ByteString name) {
+  ByteString quick;
+  if (quick_match_line(rt, st, name, quick)) return quick;
   ByteString line = concat(rt, "Found ", char_of(rt, double_quote));
   line = concat(rt, line, st.search_text);
   line = concat(rt, line, char_of(rt, double_quote));

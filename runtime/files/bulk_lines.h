@@ -48,6 +48,13 @@ inline const uint8_t* find_line_stop(const uint8_t* at, const uint8_t* end) {
   return byte_scan::find_any_of<byte_scan::FastBlocks, 0, line_feed, carriage_return, 26>(at, end);
 }
 
+// The last CR in [from, to), or null. Lines can be many thousand bytes
+// long, so the way back is not taken a byte at a time.
+inline const uint8_t* find_last_carriage_return(const uint8_t* from, const uint8_t* to) {
+  return static_cast<const uint8_t*>(
+      ::memrchr(from, carriage_return, static_cast<size_t>(to - from)));
+}
+
 // Sweeps the lines from `begin`, which starts a line, up to `end`, for a
 // text of 1 to 254 bytes that holds no CR, LF, 0 or 26. No line longer
 // than `longest` bytes is passed over; `longest` is at least 256.
@@ -85,6 +92,7 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
         size_t crs = 0;
         bool after_cr = at > begin && at[-1] == carriage_return;
         size_t run = at > line ? static_cast<size_t>(at - line) : 0;
+        const uint8_t* chunks_from = at;
 #if defined(MIRDAX_WIDE_CHUNKS)
         at = wide ? pass_plain_chunks_wide(at, end, filter, size, longest, run, after_cr, crs)
                   : pass_plain_chunks(at, end, filter, size, longest, run, after_cr, crs);
@@ -93,9 +101,7 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
 #endif
         if (crs > 0) {
           out.passed += static_cast<uint32_t>(crs);
-          const uint8_t* p = at;
-          while (*--p != carriage_return) {
-          }
+          const uint8_t* p = find_last_carriage_return(chunks_from, at);
           last_cr = p;
           line = p + 1;
           if (*line == line_feed) ++line;
@@ -181,12 +187,8 @@ Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_
     // The last line passed over starts after the CR (and its LF) before its
     // own, or at `begin`.
     const uint8_t* start = begin;
-    for (const uint8_t* p = last_cr; p > begin;) {
-      --p;
-      if (*p == carriage_return) {
-        start = p + 1 + (p[1] == line_feed ? 1 : 0);
-        break;
-      }
+    if (const uint8_t* p = find_last_carriage_return(begin, last_cr)) {
+      start = p + 1 + (p[1] == line_feed ? 1 : 0);
     }
     out.last_line = start;
     out.last_length = static_cast<size_t>(last_cr - start);

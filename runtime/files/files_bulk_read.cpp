@@ -102,28 +102,17 @@ Sweep sweep_joined(Runtime& rt, const uint8_t* head, size_t head_size,
                                    text.size(), longest);
 }
 
-}  // namespace
+// How one window over the channel's buffer and the blocks lent after it
+// ended: at a hit, handing a line back to be read one by one, or at a line
+// that goes on past the lent blocks, with the channel standing at its start
+// as after any line read, ready for the next window.
+enum class Window : uint8_t { Hit, HandedBack, Again };
 
-bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t& line_number,
-                        ByteString& line, Site site) {
-  ServiceCall call(rt, site);
-  if (!rt.channels.bulk_reading || number < 1 || number > 255) return false;
-  FileChannel* found = find_channel(rt, number);
-  if (found == nullptr) return false;
-  FileChannel& channel = *found;
-  // Character devices, the keyboard and the other device words, and a
-  // channel at its end, are read one by one.
-  if (channel.mode != OpenMode::Input || channel.device != DeviceWord::Disk ||
-      channel.char_device || !channel.more_data || channel.buffer_size != disk_buffer_size) {
-    return false;
-  }
+Window pass_window(Runtime& rt, FileChannel& channel, ByteString text, int32_t& line_number,
+                   ByteString& line) {
   std::string_view wanted = store::view_of(rt, text);
-  if (wanted.empty() || wanted.size() > longest_text ||
-      wanted.find_first_of(line_bytes) != std::string_view::npos) {
-    return false;
-  }
   size_t longest = longest_safe_line(rt, disk_buffer_size);
-  if (longest == 0) return false;
+  if (longest == 0) return Window::HandedBack;
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
 
   // The rest of the channel's buffer.
@@ -137,7 +126,7 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
     passing.finish(rt, line_number, line);
     store_line(rt, line, sweep.next, sweep.hit_length);
     channel.index = static_cast<uint16_t>(sweep.after - buffer);
-    return true;
+    return Window::Hit;
   }
   std::span<const uint8_t> lent;
   // A buffer not yet filled (a file just opened) or filled whole is followed
@@ -150,7 +139,7 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
   if (lent.empty()) {
     passing.finish(rt, line_number, line);
     channel.index = static_cast<uint16_t>(sweep.next - buffer);
-    return false;
+    return Window::HandedBack;
   }
   // Lines in the lent blocks may be as long as the store allows.
   longest = std::max(longest, longest_safe_line(rt, max_string_length));
@@ -171,14 +160,14 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
     // Not even the joined line could be vouched for: it is read one by one.
     passing.finish(rt, line_number, line);
     channel.index = static_cast<uint16_t>(head - buffer);
-    return false;
+    return Window::HandedBack;
   }
   passing.add(across);
   if (across.stop == Stop::Hit && across.passed == 0) {
     passing.finish(rt, line_number, line);
     store_line(rt, line, across.next, across.hit_length);
     stand_in_lent(rt, channel, lent, in_lent(across.after));
-    return true;
+    return Window::Hit;
   }
 
   // From the first line wholly in the lent blocks that the joined piece did
@@ -192,10 +181,38 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
   if (sweep.stop == Stop::Hit) {
     store_line(rt, line, sweep.next, sweep.hit_length);
     stand_in_lent(rt, channel, lent, sweep.after);
-    return true;
+    return Window::Hit;
   }
   stand_in_lent(rt, channel, lent, sweep.next);
-  return false;
+  return sweep.stop == Stop::Incomplete ? Window::Again : Window::HandedBack;
+}
+
+}  // namespace
+
+bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t& line_number,
+                        ByteString& line, Site site) {
+  ServiceCall call(rt, site);
+  if (!rt.channels.bulk_reading || number < 1 || number > 255) return false;
+  FileChannel* found = find_channel(rt, number);
+  if (found == nullptr) return false;
+  FileChannel& channel = *found;
+  // Character devices, the keyboard and the other device words, and a
+  // channel at its end, are read one by one.
+  if (channel.mode != OpenMode::Input || channel.device != DeviceWord::Disk ||
+      channel.char_device || !channel.more_data || channel.buffer_size != disk_buffer_size) {
+    return false;
+  }
+  std::string_view wanted = store::view_of(rt, text);
+  if (wanted.empty() || wanted.size() > longest_text ||
+      wanted.find_first_of(line_bytes) != std::string_view::npos) {
+    return false;
+  }
+  // Window after window while each stops only at the end of what was lent:
+  // the machine lends afresh from where the last one left the channel.
+  for (;;) {
+    Window window = pass_window(rt, channel, text, line_number, line);
+    if (window != Window::Again) return window == Window::Hit;
+  }
 }
 
 }  // namespace mirdax::runtime

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "runtime/errors/call_site.h"
 #include "runtime/strings/byte_string.h"
@@ -27,5 +28,14 @@ ByteString trim_right(Runtime& rt, ByteString s, Site site = Site::current());
 ByteString trim_left(Runtime& rt, ByteString s, Site site = Site::current());
 ByteString lower_case(Runtime& rt, ByteString s, Site site = Site::current());
 bool equals(Runtime& rt, ByteString left, ByteString right, Site site = Site::current());
+
+// The result of concat applied left to right over `parts` (none a result),
+// by a chain that also makes and releases short results of its own on the
+// way when `passing`, where that chain is sure to take no fault and no
+// compaction: `joined` then is its result, in the slot and at the place the
+// chain leaves it. False, with nothing changed, when it cannot be sure: the
+// caller then runs the chain. No service call: it raises nothing.
+bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, bool passing,
+                        ByteString& joined);
 
 }  // namespace mirdax::runtime

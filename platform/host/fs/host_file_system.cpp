@@ -214,17 +214,33 @@ DosResult HostFileSystem::write(uint16_t number, std::span<const uint8_t> bytes)
   return fail(DosResult::interrupted(CriticalError{critical_code::not_ready, true}));
 }
 
+namespace {
+
+std::span<const uint8_t> whole_blocks(std::span<const uint8_t> held) {
+  return held.first(held.size() / lent_block_size * lent_block_size);
+}
+
+}  // namespace
+
+// A keep that has little left from the position is topped up first: the
+// reads that the blocks stand for would read those bytes next anyway, and a
+// lender that finds only a short stretch must hand a long line back to be
+// read in small reads.
 std::span<const uint8_t> HostFileSystem::lend_blocks(uint16_t number) {
   Handle* handle = find(number);
   if (!handle || handle->kind != Kind::DiskFile || handle->access == Access::Write) return {};
-  std::span<const uint8_t> held = handle->ahead.held(handle->position);
-  return held.first(held.size() / lent_block_size * lent_block_size);
+  if (handle->ahead.held(handle->position).size() < ReadAhead::capacity / 4) {
+    handle->ahead.top_up(handle->fd, handle->position);
+  }
+  return whole_blocks(handle->ahead.held(handle->position));
 }
 
 void HostFileSystem::consume_blocks(uint16_t number, size_t count) {
   Handle* handle = find(number);
   if (!handle) return;
-  size_t lent = lend_blocks(number).size() / lent_block_size;
+  size_t lent = handle->kind == Kind::DiskFile && handle->access != Access::Write
+                    ? whole_blocks(handle->ahead.held(handle->position)).size() / lent_block_size
+                    : 0;
   size_t taken = count < lent ? count : lent;
   handle->position += static_cast<int64_t>(taken * lent_block_size);
   // Blocks beyond those lent are read as the reads they stand for.

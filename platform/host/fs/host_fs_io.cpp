@@ -103,4 +103,20 @@ Transfer ReadAhead::fill(int fd, int64_t position) {
   return got;
 }
 
+void ReadAhead::top_up(int fd, int64_t position) {
+  std::span<const uint8_t> kept = held(position);
+  if (kept.empty()) {
+    if (!ends_file_at(position)) fill(fd, position);
+    return;
+  }
+  if (ends_file_) return;
+  std::memmove(bytes_.get(), kept.data(), kept.size());
+  start_ = position;
+  length_ = kept.size();
+  std::span<uint8_t> rest(bytes_.get() + length_, capacity - length_);
+  Transfer got = read_at(fd, position + static_cast<int64_t>(length_), rest);
+  length_ += got.count;
+  ends_file_ = got.error == 0 && got.count < rest.size();
+}
+
 }  // namespace mirdax::platform::host

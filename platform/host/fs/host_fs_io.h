@@ -39,6 +39,10 @@ class ReadAhead {
   std::span<const uint8_t> held(int64_t position) const;
   // Reads a block at `position` into the keep; the transfer of that read.
   Transfer fill(int fd, int64_t position);
+  // Makes the keep start at `position` and reads on after what it already
+  // holds from there, so that a lender near the end of the keep has a whole
+  // keep to lend. A failed read leaves what was held.
+  void top_up(int fd, int64_t position);
   void clear() {
     length_ = 0;
     ends_file_ = false;

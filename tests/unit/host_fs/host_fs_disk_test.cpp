@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -347,10 +348,32 @@ TEST_F(HostFsDiskTest, WritingAFileKeepsTheReadAheadOfOthers) {
   EXPECT_TRUE(fs_.write(log, bytes_of("x")).ok());
   EXPECT_EQ(fs_.lend_blocks(source).size(), 3584u);
   uint16_t writing = open_ok("SRC.HC", Access::ReadWrite);
+  EXPECT_EQ(fs_.seek(writing, 1000, SeekFrom::Start).value, 1000u);
   EXPECT_TRUE(fs_.write(writing, bytes_of("t")).ok());
-  EXPECT_TRUE(fs_.lend_blocks(source).empty());
-  EXPECT_TRUE(fs_.lend_blocks(again).empty());
+  // Both handles on the file written lend what is read afresh.
+  for (uint16_t reading : {source, again}) {
+    std::span<const uint8_t> lent = fs_.lend_blocks(reading);
+    ASSERT_EQ(lent.size(), 3584u);
+    EXPECT_EQ(lent[1000 - 512], 't');
+  }
   EXPECT_TRUE(fs_.lend_blocks(log).empty());  // opened for writing
+}
+
+// Near the end of what is read ahead, lending reads on first, so that the
+// blocks lent reach on past it; they are still the blocks plain reads give.
+TEST_F(HostFsDiskTest, LendingNearTheEndOfTheReadAheadReadsOn) {
+  std::string bytes;
+  for (size_t i = 0; i < 200000; ++i) bytes += static_cast<char>('a' + (i * 7 + i / 512) % 26);
+  put("big.hc", bytes);
+  uint16_t handle = open_ok("BIG.HC", Access::Read);
+  EXPECT_EQ(read_some(handle, 512), bytes.substr(0, 512));
+  std::span<const uint8_t> lent = fs_.lend_blocks(handle);
+  ASSERT_EQ(lent.size(), 65536u - 512);
+  fs_.consume_blocks(handle, lent.size() / 512 - 2);
+  lent = fs_.lend_blocks(handle);
+  ASSERT_EQ(lent.size(), 65536u);
+  EXPECT_EQ(std::string(lent.begin(), lent.end()), bytes.substr(65536 - 1024, 65536));
+  EXPECT_EQ(read_some(handle, 512), bytes.substr(65536 - 1024, 512));
 }
 
 }  // namespace
