@@ -26,24 +26,33 @@ namespace fs = std::filesystem;
 
 constexpr int kHitLines = 100000;
 
-// A search with many hits in many.hc, then an entry that waits for ever: a
-// named pipe whose writer (the test) never writes. Whenever the signal comes,
-// the search has not ended.
-class ManyHitsThenAWait {
+// A search with many hits in many.hc, by default then an entry that waits
+// for ever: a named pipe whose writer (the test) never writes. Whenever the
+// signal comes, the search has not ended. With `Then::End` the list ends
+// after many.hc and the search runs to its end.
+class ManyHits {
  public:
-  ManyHitsThenAWait() {
+  enum class Then { Wait, End };
+
+  explicit ManyHits(Then then = Then::Wait) {
     std::string lines;
     for (int n = 1; n <= kHitLines; ++n) {
       lines += "  call(needle, " + std::to_string(n) + ");\r\n";
       hits_.push_back(match_line("needle", "many.hc", n));
     }
     dir_.write("many.hc", lines);
+    if (then == Then::End) {
+      dir_.write("progs.src", "many.hc\r\n");
+      return;
+    }
     dir_.write("progs.src", "many.hc\r\nwait.hc\r\n");
     EXPECT_EQ(mkfifo(dir_.at("wait.hc").c_str(), 0666), 0);
     writer_ = open(dir_.at("wait.hc").c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_GE(writer_, 0);
   }
-  ~ManyHitsThenAWait() { close(writer_); }
+  ~ManyHits() {
+    if (writer_ >= 0) close(writer_);
+  }
 
   const ScratchDir& dir() const { return dir_; }
   // The log of the whole search, undisturbed.
@@ -80,7 +89,7 @@ struct StopCase {
 class StopSignal : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopSignal, EndsInOrderWithTheLogInWholeLines) {
-  ManyHitsThenAWait project;
+  ManyHits project;
   Disturbance disturbance;
   disturbance.terminal = GetParam().terminal;
   disturbance.signal = GetParam().signal;
@@ -117,29 +126,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
 // keyboard, so SIGINT from outside in the middle of a search changes nothing.
 TEST(InterruptSignal, WithRedirectedInputHasNoEffect) {
   for (bool terminal : {false, true}) {
-    ScratchDir dir;
-    std::string lines;
-    std::vector<std::string> hits;
-    for (int n = 1; n <= kHitLines; ++n) {
-      lines += "  call(needle, " + std::to_string(n) + ");\r\n";
-      hits.push_back(match_line("needle", "many.hc", n));
-    }
-    dir.write("many.hc", lines);
-    dir.write("progs.src", "many.hc\r\n");
-    const std::string log_path = dir.at("mirdax.txt");
+    const ManyHits project(ManyHits::Then::End);
     Disturbance disturbance;
     disturbance.terminal = terminal;
     disturbance.signal = SIGINT;
-    disturbance.when = [log_path](int) {
-      std::error_code error;
-      return fs::exists(log_path, error) && fs::file_size(log_path, error) > 4096;
-    };
-    const RunResult run = run_mirdax_disturbed(dir.path(), "needle\r\nn\r\n", disturbance);
+    disturbance.when = project.hits_being_written();
+    const RunResult run =
+        run_mirdax_disturbed(project.dir().path(), "needle\r\nn\r\n", disturbance);
     ASSERT_FALSE(run.timed_out) << terminal;
     EXPECT_TRUE(run.exited) << terminal;
     EXPECT_EQ(run.exit_status, 0) << terminal;
     EXPECT_EQ(run.out.find("*Break*"), std::string::npos) << terminal;
-    EXPECT_EQ(dir.read("mirdax.txt"), log_group("needle", hits)) << terminal;
+    EXPECT_EQ(project.dir().read("mirdax.txt"), project.whole_log()) << terminal;
   }
 }
 
@@ -147,7 +145,7 @@ TEST(InterruptSignal, WithRedirectedInputHasNoEffect) {
 // whose signals with their default action do not end it: the same orderly
 // end, and then the exit status 128 + the signal's number.
 TEST(StopSignalAsFirstProcess, EndsInOrderWith128PlusTheSignal) {
-  ManyHitsThenAWait project;
+  ManyHits project;
   Disturbance disturbance;
   disturbance.launcher = {"unshare", "--pid", "--fork"};
   disturbance.signal = SIGTERM;
@@ -234,7 +232,7 @@ TEST(ClosedStandardInput, IsInputPastEndOfFile) {
 // back short, which is a full disk, and every block before it is kept.
 TEST(FileSizeLimit, IsDiskFullWithTheLogKeptUpToTheLimit) {
   constexpr long limit = 2048;
-  ManyHitsThenAWait project;
+  ManyHits project;
   Disturbance disturbance;
   disturbance.file_size_limit = limit;
   const RunResult run = run_mirdax_disturbed(project.dir().path(), "needle\r\n", disturbance);
