@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "e2e/run_mirdax.h"
-#include "e2e/run_on_terminal.h"
 #include "support/scratch_dir.h"
 
 namespace mirdax::e2e {
@@ -45,7 +44,7 @@ class HelpOrVersion : public ::testing::TestWithParam<Request> {};
 
 TEST_P(HelpOrVersion, AnswersOnStandardOutputAndTouchesNothingElse) {
   ScratchDir dir;  // no progs.src: a run that went on would fail
-  const TerminalRunResult run =
+  const RunResult run =
       run_mirdax_on_terminal(dir.path(), GetParam().args, std::nullopt, std::chrono::seconds(10));
   EXPECT_TRUE(run.exited) << "timed out: " << run.timed_out;
   EXPECT_EQ(run.exit_status, 0);
@@ -83,7 +82,7 @@ TEST(OtherArguments, AreIgnored) {
 
   ScratchDir dir;
   test_support::copy_demo(dir);
-  const TerminalRunResult with =
+  const RunResult with =
       run_mirdax_on_terminal(dir.path(), {"-x", "--helpme", "progs.src"}, "printf\r\nn\r\n");
   ASSERT_TRUE(with.exited) << "timed out: " << with.timed_out;
   EXPECT_EQ(with.exit_status, 0);

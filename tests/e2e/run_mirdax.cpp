@@ -97,6 +97,26 @@ bool drain(std::vector<std::pair<int, std::string*>>& pipes,
   return false;
 }
 
+// Reads what the terminal holds for its reader, waiting up to `first_ms`
+// for a first byte and up to `next_ms` for each further one.
+void read_terminal(int master, std::string& into, int first_ms, int next_ms) {
+  char chunk[4096];
+  for (int wait_ms = first_ms;; wait_ms = next_ms) {
+    pollfd p{master, POLLIN, 0};
+    const int ready = poll(&p, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    const ssize_t n = ::read(master, chunk, sizeof chunk);
+    if (n <= 0) return;
+    into.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag;
+}
+
 // A pseudo-terminal for a child: the parent keeps the master side.
 struct Pty {
   int master = -1;
@@ -145,6 +165,17 @@ RunResult run_mirdax_disturbed(const std::string& dir, std::string_view input,
   return run_child(dir, input, StdoutTo::Pipe, disturbance, limit);
 }
 
+RunResult run_mirdax_on_terminal(const std::string& dir, const std::vector<std::string>& args,
+                                 std::optional<std::string_view> input,
+                                 std::chrono::seconds limit) {
+  Disturbance disturbance;
+  disturbance.args = args;
+  disturbance.terminal = true;
+  disturbance.output_on_terminal = true;
+  disturbance.input_from_terminal = !input.has_value();
+  return run_child(dir, input.value_or(""), StdoutTo::Pipe, disturbance, limit);
+}
+
 RunResult run_command(const std::string& dir, const std::vector<std::string>& argv,
                       std::string_view input, StdoutTo stdout_to, std::chrono::seconds limit) {
   Disturbance disturbance;
@@ -172,7 +203,11 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
 
   const std::string binary = disturbance.binary.empty() ? MIRDAX_BINARY : disturbance.binary;
   Pty pty;
-  if (disturbance.terminal) pty = open_pty();
+  termios modes_before{};
+  if (disturbance.terminal) {
+    pty = open_pty();
+    if (tcgetattr(pty.slave, &modes_before) != 0) fail("tcgetattr");
+  }
   std::vector<std::string> env_strings = child_environment();
   env_strings.insert(env_strings.end(), disturbance.environment.begin(),
                      disturbance.environment.end());
@@ -181,21 +216,24 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   env.push_back(nullptr);
   std::string name = "mirdax";
   std::vector<std::string> launch = disturbance.launcher;
+  std::vector<std::string> args = disturbance.args;
   std::vector<char*> argv;
   std::string path = binary;
   if (!disturbance.command.empty()) {
     launch = disturbance.command;
     for (std::string& part : launch) argv.push_back(part.data());
-    argv.push_back(nullptr);
     path = launch.front();
-  } else if (launch.empty()) {
-    argv = {name.data(), nullptr};
   } else {
-    launch.push_back(binary);
-    for (std::string& part : launch) argv.push_back(part.data());
-    argv.push_back(nullptr);
-    path = launch.front();
+    if (launch.empty()) {
+      argv.push_back(name.data());
+    } else {
+      launch.push_back(binary);
+      for (std::string& part : launch) argv.push_back(part.data());
+      path = launch.front();
+    }
+    for (std::string& arg : args) argv.push_back(arg.data());
   }
+  argv.push_back(nullptr);
   const rlimit file_size{static_cast<rlim_t>(disturbance.file_size_limit),
                          static_cast<rlim_t>(disturbance.file_size_limit)};
 
@@ -220,24 +258,27 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
     setsid();
+    int tty = -1;
     if (disturbance.terminal) {
-      const int tty = open(pty.slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+      tty = open(pty.slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
       if (tty < 0) _exit(125);
-      close(tty);
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (disturbance.file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
     if (disturbance.close_input) {
       close(0);
     } else {
-      dup2(in_fd, 0);
+      dup2(disturbance.input_from_terminal ? tty : in_fd, 0);
     }
     if (disturbance.terminal_stalls) {
       dup2(pty.slave, 1);
+    } else if (disturbance.output_on_terminal) {
+      dup2(tty, 1);
     } else {
       dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
     }
-    dup2(err_pipe[1], 2);
+    dup2(disturbance.output_on_terminal ? tty : err_pipe[1], 2);
+    if (tty > 2) close(tty);
     execvpe(path.c_str(), argv.data(), env.data());
     _exit(127);
   }
@@ -251,13 +292,11 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     pipes.push_back({out_pipe[0], &result.out});
   }
 
+  // What the program draws is read as it comes, so it never waits on it.
+  const bool terminal_read = pty.master >= 0 && !disturbance.terminal_stalls;
   bool signalled = disturbance.signal == 0;
   auto tick = [&] {
-    // What the program draws is read and dropped, so it never waits on it.
-    char chunk[4096];
-    while (pty.master >= 0 && !disturbance.terminal_stalls &&
-           ::read(pty.master, chunk, sizeof chunk) > 0) {
-    }
+    if (terminal_read) read_terminal(pty.master, result.terminal, 0, 0);
     if (signalled) return;
     pid_t target = pid;
     if (!disturbance.launcher.empty()) {
@@ -280,6 +319,8 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     if (done < 0 && errno != EINTR) fail("waitpid");
     if (std::chrono::steady_clock::now() >= deadline) {
       result.timed_out = true;
+    } else if (terminal_read) {
+      read_terminal(pty.master, result.terminal, 10, 0);
     } else {
       usleep(10000);
     }
@@ -299,9 +340,12 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     result.out = read_from_start(out_file);
     close(out_file);
   }
+  // The last bytes may still be on their way through the terminal.
+  if (terminal_read) read_terminal(pty.master, result.terminal, 100, 20);
   termios settings{};
   if (pty.slave >= 0 && tcgetattr(pty.slave, &settings) == 0) {
     result.left_raw = (settings.c_lflag & ICANON) == 0 || (settings.c_lflag & ECHO) == 0;
+    result.settings_kept = same_modes(modes_before, settings);
   }
   if (pty.master >= 0) close(pty.master);
   if (pty.slave >= 0) close(pty.slave);

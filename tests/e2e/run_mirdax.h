@@ -18,13 +18,15 @@ using test_support::ScratchDir;
 enum class StdoutTo { Pipe, File };
 
 struct RunResult {
-  bool exited = false;     // ended by exit, not by a signal or the timeout
-  int exit_status = -1;    // valid when exited
-  int signal = 0;          // the signal that ended it, 0 when it exited
-  bool left_raw = false;   // its terminal, if it had one, was left in raw mode
-  bool timed_out = false;  // killed because it ran past the time limit
-  std::string out;         // every byte written to standard output
-  std::string err;         // every byte written to standard error
+  bool exited = false;        // ended by exit, not by a signal or the timeout
+  int exit_status = -1;       // valid when exited
+  int signal = 0;             // the signal that ended it, 0 when it exited
+  bool left_raw = false;      // its terminal, if it had one, was left in raw mode
+  bool settings_kept = true;  // its terminal's modes after the run are those before it
+  bool timed_out = false;     // killed because it ran past the time limit
+  std::string out;            // every byte written to standard output
+  std::string err;            // every byte written to standard error
+  std::string terminal;       // every byte that reached its terminal, if it had one
 };
 
 // Runs the binary with `dir` as working directory, standard input read from
@@ -45,6 +47,8 @@ struct Disturbance {
   // --fork`, say), given the program's path as its last argument. The
   // signal then goes to the program, the launcher's child.
   std::vector<std::string> launcher;
+  // Arguments after the program's name.
+  std::vector<std::string> args;
   // A whole command line to run instead (`argv[0]` looked up on the PATH),
   // the program's path somewhere in it.
   std::vector<std::string> command;
@@ -55,6 +59,10 @@ struct Disturbance {
   // The child's controlling terminal is a pseudo-terminal (80 x 25) whose
   // output the parent keeps reading; without it, it has none.
   bool terminal = false;
+  // Standard output and error go to that terminal too; and, with
+  // `input_from_terminal`, standard input.
+  bool output_on_terminal = false;
+  bool input_from_terminal = false;
   // Standard output goes to that terminal too, whose queue is full from the
   // start and never read, so the child's writes to it stall.
   bool terminal_stalls = false;
@@ -68,6 +76,15 @@ struct Disturbance {
 RunResult run_mirdax_disturbed(const std::string& dir, std::string_view input,
                                const Disturbance& disturbance,
                                std::chrono::seconds limit = std::chrono::seconds(20));
+
+// Runs the binary with `args` after its name, in a new session whose
+// controlling terminal is a fresh 80 x 25 pseudo-terminal of type
+// xterm-256color, as when a user types the command in a terminal window.
+// Standard input, output and error are that terminal; when `input` is
+// given, standard input reads those bytes from a file instead.
+RunResult run_mirdax_on_terminal(const std::string& dir, const std::vector<std::string>& args,
+                                 std::optional<std::string_view> input = std::nullopt,
+                                 std::chrono::seconds limit = std::chrono::seconds(20));
 
 // The same for any command (`argv[0]` looked up on the PATH): for the tests
 // that run the binary through a wrapper, such as a private mount namespace
