@@ -27,14 +27,7 @@ const std::vector<std::string> kPrintfHits{
   return ::testing::AssertionSuccess();
 }
 
-class SearchDialogue : public TerminalTest {
- protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    if (IsSkipped()) return;
-    test_support::copy_demo(dir_);
-  }
-};
+using SearchDialogue = DemoTerminalTest;
 
 TEST_F(SearchDialogue, OneSearchThenNoEndsWithTheLastScreenKept) {
   ASSERT_NO_FATAL_FAILURE(start_at_search_prompt());

@@ -278,6 +278,12 @@ void TerminalTest::SetUp() {
   if (run_tool({"sh", "-c", "command -v tmux"}).status != 0) GTEST_SKIP() << "no tmux";
 }
 
+void DemoTerminalTest::SetUp() {
+  TerminalTest::SetUp();
+  if (IsSkipped()) return;
+  test_support::copy_demo(dir_);
+}
+
 void TerminalTest::start_at_search_prompt() {
   ASSERT_TRUE(session_.start(dir_));
   ASSERT_TRUE(session_.wait_for_row(0, kSearchPrompt)) << shown(session_.screen());

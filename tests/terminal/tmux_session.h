@@ -111,4 +111,10 @@ class TerminalTest : public ::testing::Test {
   TmuxSession session_;
 };
 
+// A terminal test whose directory holds the demo project from the start.
+class DemoTerminalTest : public TerminalTest {
+ protected:
+  void SetUp() override;
+};
+
 }  // namespace mirdax::terminal

@@ -30,14 +30,7 @@ std::string clipped(std::string_view text) {
   return std::string(text.substr(0, kSmallColumns));
 }
 
-class WindowAndKeys : public TerminalTest {
- protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    if (IsSkipped()) return;
-    test_support::copy_demo(dir_);
-  }
-};
+using WindowAndKeys = DemoTerminalTest;
 
 // One dialogue: a search with hits, an answer that is asked again, a new
 // search whose reply runs past the small window's right edge. With
