@@ -23,12 +23,7 @@ debs=("$work"/out/*.deb)
 deb=${debs[0]}
 echo "made $(basename "$deb")"
 
-fail=0
-expect() {  # what, test...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
+. "$(dirname "$0")/expect.sh"
 field() { dpkg-deb -f "$deb" "$1"; }
 expect "package mirdax" test "$(field Package)" = mirdax
 expect "version $version" test "$(field Version)" = "$version"

@@ -12,12 +12,7 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
   { cat "$work/install.log"; exit 1; }
 
-fail=0
-expect() {  # what, test...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
+. "$(dirname "$0")/expect.sh"
 expect "bin/mirdax is a program" test -x "$prefix/bin/mirdax"
 expect "the manual page" test -f "$prefix/share/man/man1/mirdax.1"
 expect "the README" test -f "$prefix/share/doc/mirdax/README.md"

@@ -10,12 +10,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$source" && "$cmake" --preset default -B "$work/build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON) \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 
-fail=0
-expect() {  # what, test...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
+. "$(dirname "$0")/expect.sh"
 expect "configuring says the tests are left out" grep -q "the tests are left out" "$work/configure.log"
 expect "warnings are not errors" grep -qx "MIRDAX_WERROR:BOOL=OFF" "$work/build/CMakeCache.txt"
 targets=$("$cmake" --build "$work/build" --target help 2>&1)
