@@ -10,32 +10,10 @@
 
 #include "e2e/expected_output.h"
 #include "e2e/run_mirdax.h"
+#include "support/lines_by_the_rules.h"
 
 namespace mirdax::e2e {
 namespace {
-
-// The lines that line-by-line reading gives: CR ends a line unless LF bytes
-// came before it in the line, the LF after an ending CR is used up, byte 0
-// is dropped and byte 26 ends the text.
-std::vector<std::string> lines_read(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < bytes.size() && bytes[at] != 26) {
-    std::string line;
-    bool after_line_feed = false;
-    while (at < bytes.size() && bytes[at] != 26) {
-      char byte = bytes[at++];
-      if (byte == '\r' && !after_line_feed) {
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
-      }
-      after_line_feed = byte == '\n' || (after_line_feed && byte == 0);
-      if (byte != 0) line += byte;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string project_file(uint32_t seed) {
   std::mt19937 random(seed);
@@ -59,7 +37,7 @@ TEST(BulkReadingThroughTheHost, HitsAreNumberedAsLineByLineReadingNumbersThem) {
     std::string bytes = project_file(file + 1);
     dir.write(name, bytes);
     list += name + "\r\n";
-    std::vector<std::string> lines = lines_read(bytes);
+    std::vector<std::string> lines = test_support::lines_by_the_rules(bytes);
     for (size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].find("needle") != std::string::npos) {
         expected.push_back(match_line("needle", name, static_cast<long>(i + 1)));

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool test_first = (data[0] & 1) != 0;  // the source scan's order; else the count's
   const std::string bytes = file_bytes(data + 1, size - 1, (data[0] & 2) != 0);
-  const std::vector<std::string> lines = model_lines(bytes);
+  const std::vector<std::string> lines = test_support::lines_by_the_rules(bytes);
 
   platform::sim::SimMachine machine;
   machine.add_file("C:\\LINES.TXT", bytes);

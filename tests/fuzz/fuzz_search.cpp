@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The model.
   std::string log = stars('*') + "Searching for: " + text + "\r\n" + stars('*') + "\r\n";
   std::string out = "Search for:" + text + "\r\n";
-  const std::vector<std::string> lines = model_lines(list);
+  const std::vector<std::string> lines = test_support::lines_by_the_rules(list);
   int error = lines.empty() ? 62 : 0;
   bool found = false;
   bool either_path_error = false;  // a name with a path: not found or path not found
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         either_path_error = resolved.full_name.find_first_of("\\/", 8) != std::string::npos;
         break;
       }
-      const std::vector<std::string> source = model_lines(file->second);
+      const std::vector<std::string> source = test_support::lines_by_the_rules(file->second);
       for (size_t n = 0; n < source.size(); ++n) {
         if (source[n].find(text) == std::string::npos) continue;
         const std::string hit =

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mirdax;
   using namespace mirdax::fuzz;
   const std::string list(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = model_lines(list);
+  const std::vector<std::string> lines = test_support::lines_by_the_rules(list);
   if (lines.size() > 32767) return 0;
 
   // The model: the log lines and the error, if any, that ends the pass.

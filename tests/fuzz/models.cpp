@@ -8,10 +8,6 @@ namespace mirdax::fuzz {
 
 namespace {
 
-constexpr char cr = 13;
-constexpr char lf = 10;
-constexpr char end_of_text = 26;
-
 size_t position(const std::string& text, std::string_view what) {
   size_t at = text.find(what);
   return at == std::string::npos ? 0 : at + 1;
@@ -22,28 +18,6 @@ char upper(char c) {
 }
 
 }  // namespace
-
-std::vector<std::string> model_lines(std::string_view bytes) {
-  std::string_view text = bytes.substr(0, std::min(bytes.find(end_of_text), bytes.size()));
-  std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < text.size()) {
-    std::string line;
-    bool after_lf = false;
-    while (i < text.size()) {
-      char b = text[i++];
-      if (b == cr && !after_lf) {
-        if (i < text.size() && text[i] == lf) ++i;
-        break;
-      }
-      if (b == 0) continue;  // dropped as if it were not there
-      after_lf = b == lf;
-      line += b;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::vector<std::string> model_entries(const std::vector<std::string>& lines) {
   std::vector<std::string> entries;

@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
-namespace mirdax::fuzz {
+// The lines a text file gives: test_support::lines_by_the_rules, shared with
+// the unit and end-to-end tests of reading.
+#include "support/lines_by_the_rules.h"
 
-// The lines a text file gives, read to its end: CR ends a line (unless it
-// directly follows LF; bytes 0 between do not count), an LF after that CR is used up, LF alone is
-// part of the line, byte 0 is dropped, byte 26 ends the text.
-std::vector<std::string> model_lines(std::string_view bytes);
+namespace mirdax::fuzz {
 
 // The names the selection pass hands on, in order, for the lines of a list.
 std::vector<std::string> model_entries(const std::vector<std::string>& lines);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/files/files_internal.h"
+#include "support/lines_by_the_rules.h"
 #include "unit/files/file_fixture.h"
 
 namespace mirdax::test {
@@ -13,32 +14,7 @@ namespace {
 
 using runtime::at_end;
 using runtime::read_line;
-
-// The lines of a disk file by the reading rules, one byte at a time: CR
-// ends a line unless it follows LF bytes, the LF after an ending CR is used
-// up, byte 0 is dropped and byte 26 ends the text.
-std::vector<std::string> lines_by_the_rules(const std::string& contents) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  const size_t end = contents.find('\x1A');
-  const size_t size = end == std::string::npos ? contents.size() : end;
-  while (at < size) {
-    std::string line;
-    bool after_line_feed = false;
-    while (at < size) {
-      char byte = contents[at++];
-      if (byte == '\r' && !after_line_feed) {
-        if (at < size && contents[at] == '\n') ++at;
-        break;
-      }
-      if (byte == '\0') continue;  // as if it were not there
-      after_line_feed = byte == '\n';
-      line += byte;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
+using test_support::lines_by_the_rules;
 
 // Files of lines from 0 to 300 bytes, with the special bytes scattered in
 // them, so that line ends fall at every place of the 512-byte buffer and
