@@ -52,36 +52,34 @@ struct Fault {
   // members out do not pass the build's warnings).
   static Fault failing(Call call, std::string path, uint16_t error, int nth = 1,
                        uint16_t extended_error = dos_error::none) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
+    Fault fault = at(call, std::move(path), nth);
     fault.error = error;
     fault.extended_error = extended_error;
     return fault;
   }
   static Fault interrupting(Call call, std::string path, CriticalError critical, int nth = 1) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
+    Fault fault = at(call, std::move(path), nth);
     fault.critical = critical;
     return fault;
   }
   static Fault stopping(Call call, std::string path, int signal, int nth = 1) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
+    Fault fault = at(call, std::move(path), nth);
     fault.stop_signal = signal;
     return fault;
   }
   static Fault short_write(std::string path, uint32_t count, int nth = 1) {
+    Fault fault = at(Call::Write, std::move(path), nth);
+    fault.short_count = count;
+    return fault;
+  }
+
+ private:
+  // The call it strikes, and nothing yet of how.
+  static Fault at(Call call, std::string path, int nth) {
     Fault fault;
-    fault.call = Call::Write;
+    fault.call = call;
     fault.path = std::move(path);
     fault.nth = nth;
-    fault.short_count = count;
     return fault;
   }
 };
