@@ -48,7 +48,7 @@ struct Fault {
   uint16_t extended_error = dos_error::none;  // what extended_error() reports afterwards
   int stop_signal = 0;                        // or a stop request during the call
 
-  // Ready-made faults of the three kinds (designated initializers that leave
+  // Ready-made faults of each kind (designated initializers that leave
   // members out do not pass the build's warnings).
   static Fault failing(Call call, std::string path, uint16_t error, int nth = 1,
                        uint16_t extended_error = dos_error::none) {
