@@ -148,10 +148,9 @@ class SimMachine final : public Machine {
   void set_lend_window(size_t blocks) { lend_window_ = blocks; }
 
   void inject(Fault fault);
-  // A stop request (the signal's number) that has come now, or that comes
-  // while a key is waited for with none in the type-ahead: that wait then
-  // ends with Ctrl-Break, as the host's wait does.
-  void request_stop(int signal) { stop_signal_ = signal; }
+  // A stop request (the signal's number) that comes while a key is waited
+  // for with none in the type-ahead: that wait then ends with Ctrl-Break, as
+  // the host's wait does. (A stop during another call is a stop fault.)
   void request_stop_at_key_wait(int signal) { stop_at_key_wait_ = signal; }
   // How many calls of a kind were made (for tests of buffering).
   int calls(Call call) const;
