@@ -48,40 +48,38 @@ struct Fault {
   uint16_t extended_error = dos_error::none;  // what extended_error() reports afterwards
   int stop_signal = 0;                        // or a stop request during the call
 
-  // Ready-made faults of the three kinds (designated initializers that leave
+  // Ready-made faults of each kind (designated initializers that leave
   // members out do not pass the build's warnings).
   static Fault failing(Call call, std::string path, uint16_t error, int nth = 1,
                        uint16_t extended_error = dos_error::none) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
+    Fault fault = at(call, std::move(path), nth);
     fault.error = error;
     fault.extended_error = extended_error;
     return fault;
   }
   static Fault interrupting(Call call, std::string path, CriticalError critical, int nth = 1) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
+    Fault fault = at(call, std::move(path), nth);
     fault.critical = critical;
     return fault;
   }
   static Fault stopping(Call call, std::string path, int signal, int nth = 1) {
-    Fault fault;
-    fault.call = call;
-    fault.path = std::move(path);
-    fault.nth = nth;
+    Fault fault = at(call, std::move(path), nth);
     fault.stop_signal = signal;
     return fault;
   }
   static Fault short_write(std::string path, uint32_t count, int nth = 1) {
+    Fault fault = at(Call::Write, std::move(path), nth);
+    fault.short_count = count;
+    return fault;
+  }
+
+ private:
+  // The call it strikes, and nothing yet of how.
+  static Fault at(Call call, std::string path, int nth) {
     Fault fault;
-    fault.call = Call::Write;
+    fault.call = call;
     fault.path = std::move(path);
     fault.nth = nth;
-    fault.short_count = count;
     return fault;
   }
 };
@@ -150,10 +148,9 @@ class SimMachine final : public Machine {
   void set_lend_window(size_t blocks) { lend_window_ = blocks; }
 
   void inject(Fault fault);
-  // A stop request (the signal's number) that has come now, or that comes
-  // while a key is waited for with none in the type-ahead: that wait then
-  // ends with Ctrl-Break, as the host's wait does.
-  void request_stop(int signal) { stop_signal_ = signal; }
+  // A stop request (the signal's number) that comes while a key is waited
+  // for with none in the type-ahead: that wait then ends with Ctrl-Break, as
+  // the host's wait does. (A stop during another call is a stop fault.)
   void request_stop_at_key_wait(int signal) { stop_at_key_wait_ = signal; }
   // How many calls of a kind were made (for tests of buffering).
   int calls(Call call) const;

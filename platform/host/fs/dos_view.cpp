@@ -91,10 +91,8 @@ void DosView::finish() {
     AliasStem stem = alias_stem(host_name(i));
     AliasStem key{stem.base.substr(0, 6), stem.extension};
     unsigned& number = next_number.try_emplace(key, 1).first->second;
-    std::string alias = alias_name(stem, number);
-    while (is_taken(alias)) alias = alias_name(stem, ++number);
+    give_alias(i, first_free_alias(stem, number));
     ++number;
-    give_alias(i, alias);
   }
 }
 
@@ -108,11 +106,8 @@ void DosView::add_created(std::string_view host_name, uint8_t kind) {
   if (!clash && is_valid_short_name(host_name)) return;
   entries_[entry].aliased = true;
   make_room(entries_.size() + aliases_.size() + 1);
-  AliasStem stem = alias_stem(host_name);
   unsigned number = 1;
-  std::string alias = alias_name(stem, number);
-  while (is_taken(alias)) alias = alias_name(stem, ++number);
-  give_alias(entry, alias);
+  give_alias(entry, first_free_alias(alias_stem(host_name), number));
 }
 
 std::optional<size_t> DosView::find(std::string_view component) const {
@@ -161,6 +156,14 @@ bool DosView::is_taken(std::string_view dos_name) const {
     if ((code & 1) != 0 || !entries_[code >> 1].aliased) taken = true;
   });
   return taken;
+}
+
+// The alias of `stem` numbered `number`, or the first free one after it
+// when that is taken; `number` is left at the number used.
+std::string DosView::first_free_alias(const AliasStem& stem, unsigned& number) const {
+  std::string alias = alias_name(stem, number);
+  while (is_taken(alias)) alias = alias_name(stem, ++number);
+  return alias;
 }
 
 void DosView::give_alias(size_t entry, std::string_view alias) {

@@ -17,6 +17,8 @@
 
 namespace mirdax::platform::host {
 
+struct AliasStem;
+
 class DosView {
  public:
   // Building a view: add every host name of the listing ("." and ".." left
@@ -65,6 +67,7 @@ class DosView {
 
   std::string_view key_of(uint32_t code) const;
   bool is_taken(std::string_view dos_name) const;
+  std::string first_free_alias(const AliasStem& stem, unsigned& number) const;
   void give_alias(size_t entry, std::string_view alias);
   bool make_room(size_t keys);
   void insert_key(uint32_t code);

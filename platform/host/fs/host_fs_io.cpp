@@ -76,12 +76,9 @@ Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes) {
 }
 
 size_t ReadAhead::take(int64_t position, std::span<uint8_t> out) const {
-  if (length_ == 0 || position < start_ || position >= start_ + static_cast<int64_t>(length_)) {
-    return 0;
-  }
-  size_t offset = static_cast<size_t>(position - start_);
-  size_t count = std::min(out.size(), length_ - offset);
-  std::memcpy(out.data(), bytes_.get() + offset, count);
+  std::span<const uint8_t> kept = held(position);
+  size_t count = std::min(out.size(), kept.size());
+  if (count != 0) std::memcpy(out.data(), kept.data(), count);
   return count;
 }
 

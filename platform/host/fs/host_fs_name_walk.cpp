@@ -17,7 +17,7 @@ bool is_separator(char c) {
 // The components after "C:\", or nothing when the name is not a path from
 // the root of drive C: made of proper components.
 std::optional<std::vector<std::string_view>> components_of(std::string_view full_name) {
-  if (full_name.size() < 3 || full_name[1] != ':' || upper_case(full_name.substr(0, 1)) != "C" ||
+  if (full_name.size() < 3 || full_name[1] != ':' || upper_byte(full_name[0]) != 'C' ||
       !is_separator(full_name[2])) {
     return std::nullopt;
   }

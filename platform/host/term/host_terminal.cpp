@@ -83,11 +83,7 @@ HostTerminal::~HostTerminal() {
     if (terminal_ && signals_.stop_request() != 0) {
       leave_after_stop();
     } else if (terminal_) {
-      present();
-      if (output_ok_) {
-        out_ += painter_->leaving();
-        send();
-      }
+      draw_last_screen();
       if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
       signals_.unguard();
     }
@@ -107,16 +103,21 @@ void HostTerminal::leave_after_stop() {
     output_ok_ = false;
   } else {
     stop_waiting_on_terminal();
-    present();
-    if (output_ok_) {
-      out_ += painter_->leaving();
-      send();
-    }
+    draw_last_screen();
     if (saved_status_ >= 0) fcntl(fd_, F_SETFL, saved_status_);
   }
   // Putting the settings back sends nothing and never waits.
   if (raw_mode_) tcsetattr(fd_, TCSANOW, &cooked_);
   signals_.unguard();
+}
+
+// The screen as it stands, then the strings that give the terminal back.
+void HostTerminal::draw_last_screen() {
+  present();
+  if (output_ok_) {
+    out_ += painter_->leaving();
+    send();
+  }
 }
 
 // From now on a write that the terminal does not take at once is waited for

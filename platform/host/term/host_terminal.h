@@ -102,6 +102,7 @@ class HostTerminal {
   void changed() { present_if_due(); }
   void send();
   void leave_after_stop();
+  void draw_last_screen();
   void stop_waiting_on_terminal();
   bool take_signal_events();
   void read_available();
