@@ -16,20 +16,20 @@ constexpr int16_t double_quote = 34;
 // text, the quotes as fixed texts. The chain's own short results (the two
 // quotes, the number) are made and released on its way.
 bool quick_match_line(Runtime& rt, const SearchState& st, ByteString name, ByteString& line) {
-  // The number's trimmed text: the bytes number_text gives, without the
-  // blank that stands before a number that is not negative.
-  char room[12];
-  std::string_view number = number_text_bytes(st.line_number, room);
-  if (st.line_number >= 0) number.remove_prefix(1);
-
-  // (This function keeps its length: the calls after it stand on the lines
-  // that their error reports' addresses are taken from.)
-  const ByteString parts[] = {
-      "Found \"", st.search_text,
-      "\" in: ",  name,
-      "(",        ByteString(number.data(), static_cast<int16_t>(number.size())),
-      ")"};
-
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* start = end;
+  int32_t n = st.line_number;
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--start = '-';
+  const ByteString parts[] = {"Found \"", st.search_text,
+                              "\" in: ",  name,
+                              "(",        ByteString(start, static_cast<int16_t>(end - start)),
+                              ")"};
   return join_without_fault(rt, parts, line);
 }
 

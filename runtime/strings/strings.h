@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "runtime/errors/call_site.h"
 #include "runtime/strings/byte_string.h"
@@ -25,9 +24,6 @@ ByteString substring(Runtime& rt, ByteString s, int16_t start, int16_t count,
 int16_t length_of(Runtime& rt, ByteString s, Site site = Site::current());
 ByteString char_of(Runtime& rt, int16_t code, Site site = Site::current());
 ByteString number_text(Runtime& rt, int32_t n, Site site = Site::current());
-// The bytes number_text gives for n, a blank or '-' and the digits, written
-// at the end of `room`. No service call: it touches no store.
-std::string_view number_text_bytes(int32_t n, std::span<char, 12> room);
 ByteString trim_right(Runtime& rt, ByteString s, Site site = Site::current());
 ByteString trim_left(Runtime& rt, ByteString s, Site site = Site::current());
 ByteString lower_case(Runtime& rt, ByteString s, Site site = Site::current());

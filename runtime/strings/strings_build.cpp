@@ -2,7 +2,6 @@
 // char_of and number_text.
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "runtime/errors/errors.h"
 #include "runtime/errors/failure.h"
@@ -115,22 +114,20 @@ ByteString char_of(Runtime& rt, int16_t code, Site site) {
   return result;
 }
 
-std::string_view number_text_bytes(int32_t n, std::span<char, 12> room) {
-  char* end = room.data() + room.size();
-  char* start = end;
-  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  do {
-    *--start = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--start = n < 0 ? '-' : ' ';
-  return std::string_view(start, static_cast<size_t>(end - start));
-}
-
 ByteString number_text(Runtime& rt, int32_t n, Site site) {
   ServiceCall call(rt, site);
-  char room[12];
-  return store::make_result(rt, number_text_bytes(n, room));
+  char digits[11];
+  int count = 0;
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  uint8_t* to = nullptr;
+  ByteString result = store::new_result(rt, static_cast<int16_t>(count + 1), &to);
+  to[0] = n < 0 ? '-' : ' ';
+  for (int i = 0; i < count; ++i) to[1 + i] = static_cast<uint8_t>(digits[count - 1 - i]);
+  return result;
 }
 
 }  // namespace mirdax::runtime
