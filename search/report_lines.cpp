@@ -30,7 +30,7 @@ bool quick_match_line(Runtime& rt, const SearchState& st, ByteString name, ByteS
                               "\" in: ",  name,
                               "(",        ByteString(start, static_cast<int16_t>(end - start)),
                               ")"};
-  return join_without_fault(rt, parts, true, line);
+  return join_without_fault(rt, parts, line);
 }
 
 }  // namespace

@@ -108,6 +108,14 @@ inline ByteString make_result(Runtime& rt, std::string_view bytes) {
   return result;
 }
 
+// Whether the bytes of a result end where the stored strings end, so that
+// it can grow or be cut where it lies.
+inline bool result_at_top(const StringStore& store, ByteString s) {
+  if (s.kind != StringKind::Result) return false;
+  const StringSlot& slot = store.slots[s.slot];
+  return slot.length > 0 && slot.offset + padded(slot.length) == store.top;
+}
+
 // At least the room that a string of that many bytes could take after the
 // store is compacted: what lies beyond the live strings.
 inline int room_beyond_live(const StringStore& store) {

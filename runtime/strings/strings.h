@@ -31,11 +31,9 @@ bool equals(Runtime& rt, ByteString left, ByteString right, Site site = Site::cu
 
 // The result of concat applied left to right over `parts` (none a result),
 // by a chain that also makes and releases short results of its own on the
-// way when `passing`, where that chain is sure to take no fault and no
-// compaction: `joined` then is its result, in the slot and at the place the
-// chain leaves it. False, with nothing changed, when it cannot be sure: the
-// caller then runs the chain. No service call: it raises nothing.
-bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, bool passing,
-                        ByteString& joined);
+// way, where that chain is sure to take no fault and no compaction: `joined` then is its result, in
+// the slot and at the place the chain leaves it. False, with nothing changed, when it cannot be
+// sure: the caller then runs the chain. No service call: it raises nothing.
+bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, ByteString& joined);
 
 }  // namespace mirdax::runtime

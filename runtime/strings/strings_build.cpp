@@ -13,13 +13,6 @@ namespace mirdax::runtime {
 
 namespace {
 
-// Whether the stored string of a result ends where the stored strings end.
-bool at_top(const StringStore& store, ByteString s) {
-  if (s.kind != StringKind::Result) return false;
-  const StringSlot& slot = store.slots[s.slot];
-  return slot.length > 0 && slot.offset + store::padded(slot.length) == store.top;
-}
-
 // Joins `left` and `right` where a result among them already lies at the
 // end of the stored strings, without a copy of that result: `left` on top
 // grows by `right`; `right` on top, with `left` a result right below it,
@@ -32,7 +25,7 @@ bool join_in_place(Runtime& rt, ByteString left, ByteString right, int a, int b,
                    ByteString& joined) {
   StringStore& store = rt.strings;
   if (a == 0 || b == 0) return false;
-  if (at_top(store, left) && right.kind != StringKind::Result) {
+  if (store::result_at_top(store, left) && right.kind != StringKind::Result) {
     StringSlot& grown = store.slots[left.slot];
     std::string_view r = store::view_of(rt, right);
     std::memcpy(&store.area[grown.offset + a], r.data(), r.size());
@@ -41,7 +34,7 @@ bool join_in_place(Runtime& rt, ByteString left, ByteString right, int a, int b,
     joined = left;
     return true;
   }
-  if (!at_top(store, right)) return false;
+  if (!store::result_at_top(store, right)) return false;
   StringSlot& upper = store.slots[right.slot];
   if (left.kind == StringKind::Result) {
     StringSlot& lower = store.slots[left.slot];

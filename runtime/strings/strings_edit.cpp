@@ -20,16 +20,14 @@ ByteString copy_range(Runtime& rt, ByteString s, size_t from, size_t to) {
   if (store::stored_length(rt, s) == 0) return s;
   StringStore& store = rt.strings;
   int length = static_cast<int>(to - from);
-  if (s.kind == StringKind::Result && length > 0 &&
-      store.top + store::link_size + store::padded(length) <= store.limit) {
+  if (length > 0 && store.top + store::link_size + store::padded(length) <= store.limit &&
+      store::result_at_top(store, s)) {
     StringSlot& slot = store.slots[s.slot];
-    if (slot.offset + store::padded(slot.length) == store.top) {
-      if (from > 0)
-        std::memmove(&store.area[slot.offset], &store.area[slot.offset + from], to - from);
-      slot.length = static_cast<int16_t>(length);
-      store.top = slot.offset + store::padded(length);
-      return s;
-    }
+    if (from > 0)
+      std::memmove(&store.area[slot.offset], &store.area[slot.offset + from], to - from);
+    slot.length = static_cast<int16_t>(length);
+    store.top = slot.offset + store::padded(length);
+    return s;
   }
   uint8_t* bytes = nullptr;
   ByteString result = store::new_result(rt, static_cast<int16_t>(to - from), &bytes);

@@ -18,8 +18,7 @@ constexpr int spare = 64;
 
 }  // namespace
 
-bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, bool passing,
-                        ByteString& joined) {
+bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, ByteString& joined) {
   StringStore& store = rt.strings;
   int total = 0;
   for (ByteString part : parts) {
@@ -46,13 +45,11 @@ bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, bool pas
     std::memcpy(to, bytes.data(), bytes.size());
     to += bytes.size();
   }
-  if (passing) {
-    // The short results made and released on the way take a slot and give
-    // it back, one after the other.
-    uint16_t slot = store::take_slot(store);
-    store.slots[slot] = StringSlot{};
-    store.free_slots.push_back(slot);
-  }
+  // The short results made and released on the way take a slot and give it
+  // back, one after the other.
+  uint16_t slot = store::take_slot(store);
+  store.slots[slot] = StringSlot{};
+  store.free_slots.push_back(slot);
   return true;
 }
 

@@ -52,7 +52,7 @@ struct Store {
         "Found \"", text, "\" in: ",
         name,       "(",  ByteString(digits.data(), static_cast<int16_t>(digits.size())),
         ")"};
-    return join_without_fault(rt, parts, true, joined);
+    return join_without_fault(rt, parts, joined);
   }
 };
 
@@ -124,9 +124,9 @@ TEST(JoinWithoutFaultTest, DeclinesWhereItCannotBeSureAndChangesNothing) {
   Store other(0, 0, "needle");
   ByteString result = make_result(other.rt, "12");
   const ByteString with_result[] = {"Found ", other.text, result};
-  EXPECT_FALSE(join_without_fault(other.rt, with_result, true, joined));
+  EXPECT_FALSE(join_without_fault(other.rt, with_result, joined));
   const ByteString with_empty[] = {"Found ", ByteString(), other.text};
-  EXPECT_FALSE(join_without_fault(other.rt, with_empty, true, joined));
+  EXPECT_FALSE(join_without_fault(other.rt, with_empty, joined));
   EXPECT_EQ(view_of(other.rt, result), "12");
 }
 
