@@ -5,14 +5,14 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/mirdax.1.in ${PROJECT_BINARY_DIR}/mirdax.1 @ONLY)
 
-# Compresses `file` into file.gz beside it, as part of every build.
-function(mirdax_compressed target file)
-  add_custom_command(OUTPUT ${file}.gz
-                     COMMAND ${GZIP_PROGRAM} -9nkf ${file}
-                     DEPENDS ${file}
-                     COMMENT "Compressing ${file}"
-                     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+# Compresses `file` into file.gz beside it. At configure time, as the page
+# itself is made, so that cmake --install finds both after a build of the
+# program alone; editing a template configures again.
+function(mirdax_compressed file)
+  execute_process(COMMAND ${GZIP_PROGRAM} -9nkf ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress ${file}")
+  endif()
 endfunction()
 
-mirdax_compressed(mirdax_manual_page ${PROJECT_BINARY_DIR}/mirdax.1)
+mirdax_compressed(${PROJECT_BINARY_DIR}/mirdax.1)

@@ -29,7 +29,7 @@ set(MIRDAX_RELEASE_DATE_RFC2822
     "${day_name}, ${CMAKE_MATCH_3} ${month_name} ${release_year} 00:00:00 +0000")
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
-mirdax_compressed(mirdax_changelog ${PROJECT_BINARY_DIR}/changelog)
+mirdax_compressed(${PROJECT_BINARY_DIR}/changelog)
 
 # The licence's permission notice, each line indented by one blank and each
 # empty line a lone " .", as the format's License field wants it.

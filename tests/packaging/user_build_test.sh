@@ -4,7 +4,8 @@
 # says that the tests are left out and still builds the program. Where
 # GoogleTest is found, the tests stay out of `all`, which cpack and
 # cmake --install build first, so packaging builds the program alone; the
-# target mirdax_tests builds them.
+# target mirdax_tests builds them. The documents that cmake --install puts
+# in are made when the build is configured.
 set -uo pipefail
 cmake=$1 source=$2
 work=$(mktemp -d /tmp/mdxuserXXXXXX)
@@ -21,6 +22,11 @@ expect "the program is a target" grep -qx '\.\.\. mirdax' <<<"$targets"
 # mirdax_tests is there all the same, with nothing to build, for the preset.
 expect "no test is a target" test -z "$(grep _tests <<<"$targets" | grep -vx '\.\.\. mirdax_tests')"
 expect "no test is registered" test ! -f "$work/build/CTestTestfile.cmake"
+# cmake --install after a build of the program alone (the README's set-up)
+# finds every document it puts in: configuring makes them.
+for doc in mirdax.1 mirdax.1.gz changelog.gz copyright; do
+  expect "configuring makes $doc" test -s "$work/build/$doc"
+done
 
 (cd "$source" && "$cmake" --preset default -B "$work/found") >"$work/found.log" 2>&1 ||
   { cat "$work/found.log"; exit 1; }
