@@ -1,13 +1,11 @@
 # cpack -G DEB: a Debian package of what cmake --install puts in, under
 # /usr. Its shared-library dependencies are worked out from the binary by
 # dpkg-shlibdeps (Debian's dpkg-dev).
-set(MIRDAX_MAINTAINER "MIRDAX maintainers <maintainers@users.noreply.c-seed-14b46115.example>"
-    CACHE STRING "Maintainer named in the package")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirdax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT ${MIRDAX_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${MIRDAX_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MIRDAX_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
