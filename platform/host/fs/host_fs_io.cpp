@@ -22,9 +22,12 @@ bool wait_until_ready(int fd, short events) {
 
 }  // namespace
 
-Transfer read_stream(int fd, std::span<uint8_t> buffer) {
+Transfer read_stream(int fd, std::span<uint8_t> buffer, const std::atomic<int>& stop_request) {
   if (buffer.empty()) return Transfer{};
   while (true) {
+    // A request to stop interrupts the read (its handler does not restart
+    // calls); one that came just before it is seen here.
+    if (stop_request.load(std::memory_order_relaxed) != 0) return Transfer{0, EINTR};
     ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got >= 0) return Transfer{static_cast<size_t>(got), 0};
     if (errno == EINTR) continue;

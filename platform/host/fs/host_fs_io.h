@@ -3,6 +3,7 @@
 // another program) done here, so callers see only "done" or an errno.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,10 @@ struct Transfer {
 };
 
 // One read from a stream (terminal, pipe, device): whatever is there, at
-// least one byte unless the stream has ended.
-Transfer read_stream(int fd, std::span<uint8_t> buffer);
+// least one byte unless the stream has ended. A read that waits (another
+// reader took what was there) is given up once `stop_request` is set: it
+// ends without a byte, with EINTR.
+Transfer read_stream(int fd, std::span<uint8_t> buffer, const std::atomic<int>& stop_request);
 // Writes every byte to a stream unless it fails.
 Transfer write_stream(int fd, std::span<const uint8_t> bytes);
 

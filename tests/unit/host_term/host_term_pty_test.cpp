@@ -417,8 +417,9 @@ class ChildWithTerminal : public PseudoTerminal {
 };
 
 // A request to stop wakes a wait for a key, which ends with Ctrl-Break and
-// leaves the ending to the program; a second request while it ends ends it
-// at once, the terminal first restored (but after a hang-up left alone).
+// leaves the ending to the program; a second request of the same kind while
+// it ends ends it at once, the terminal first restored (after a hang-up too:
+// the terminal may still be there, and the try does not wait).
 TEST_F(ChildWithTerminal, AStopRequestWakesTheWaitAndASecondEndsAtOnce) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     int woke[2];
@@ -441,15 +442,11 @@ TEST_F(ChildWithTerminal, AStopRequestWakesTheWaitAndASecondEndsAtOnce) {
     pid_ = -1;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
     std::string reset = output();
-    if (sig == SIGHUP) {
-      EXPECT_EQ(reset, "") << sig;
-    } else {
-      EXPECT_FALSE(is_raw(settings())) << sig;
-      EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
-      EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
-      // The terminal's own cursor style and keypad mode are back too.
-      EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
-    }
+    EXPECT_FALSE(is_raw(settings())) << sig;
+    EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
+    EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
+    // The terminal's own cursor style and keypad mode are back too.
+    EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);
   }
 }
