@@ -140,7 +140,7 @@ class HostTerminal {
     size_t translated = 0;
   };
   std::deque<TypedRun> typed_runs_;
-  std::deque<KeyPress> keys_;     // decoded, not yet read
+  std::deque<KeyPress> keys_;  // decoded, not yet read
   Clock::time_point last_byte_ = Clock::now();
 };
 
