@@ -41,8 +41,8 @@ class TerminalSignals {
   TerminalSignals& operator=(const TerminalSignals&) = delete;
 
   // From now on a fatal signal, a stop, or the end of the process sets `fd`
-  // back to `cooked` and sends `reset` and then the cursor string; being
-  // continued sets `raw` again; a change of the window's size is reported.
+  // back to `cooked` and sends `reset` and then the cursor string; the end
+  // of a stop sets `raw` again; a change of the window's size is reported.
   // `reset` is cut to fit 255 bytes.
   void guard(int fd, const termios& cooked, const termios& raw, std::string_view reset);
   // The string that puts the cursor where the screen has it.
@@ -62,7 +62,8 @@ class TerminalSignals {
   int stop_request() const;
   // The word that holds it, for readers that look without a call.
   const std::atomic<int>& stop_word() const;
-  // SIGHUP came: the terminal is gone, nothing more is sent to it.
+  // SIGHUP came: the terminal is likely gone, nothing more is read from it
+  // and nothing sent to it but one try at its reset that does not wait.
   bool terminal_gone() const;
 
   // Readable when a signal has reported something; -1 when inert.

@@ -86,7 +86,13 @@ HostTerminal::~HostTerminal() {
     } else if (terminal_) {
       draw_last_screen();
       signals_.give_back_raw_mode();
-      if (raw_mode_) give_back_settings(fd_, cooked_);
+      // A request to stop that came during the drawing: no wait for the
+      // output to drain either.
+      if (raw_mode_ && signals_.stop_request() != 0) {
+        tcsetattr(fd_, TCSANOW, &cooked_);
+      } else if (raw_mode_) {
+        give_back_settings(fd_, cooked_);
+      }
       signals_.unguard();
     }
   } catch (const std::bad_alloc&) {
@@ -378,6 +384,7 @@ bool HostTerminal::wait_for_readable(int fd) {
 void HostTerminal::flush_typeahead() {
   take_signal_events();
   if (input_ok_) tcflush(fd_, TCIFLUSH);
+  signals_.take_typed_while_stopped();  // those bytes are gone too
   typed_runs_.clear();
   pending_.clear();
   keys_.clear();

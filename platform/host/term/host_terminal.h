@@ -79,7 +79,8 @@ class HostTerminal {
   bool has_terminal() const { return terminal_; }
   // The signal that asked the program to end, 0 while none came. A wait for
   // a key then ends with Ctrl-Break; when the terminal is put away it is
-  // restored without waiting on it, and after SIGHUP not touched at all.
+  // restored without waiting on it, and after SIGHUP only its reset is
+  // tried, once.
   int stop_request() const { return signals_.stop_request(); }
   const std::atomic<int>& stop_word() const { return signals_.stop_word(); }
   // Waits until `fd` can be read (bytes or its end), first bringing the

@@ -573,7 +573,7 @@ TEST_F(ChildWithTerminal, AStopThatDoesNotHappenGivesRawModeBackAtOnce) {
         if (!(terminal.read_key(true) == Key{13, 28})) _exit(10);
       },
       Group::Orphaned);
-  type("\r");
+  ASSERT_EQ(write(master_, "\r", 1), 1);  // the child reads it at once: no wait for it here
   int status = wait_child(WUNTRACED);
   ASSERT_FALSE(WIFSTOPPED(status)) << "the group is not orphaned: the stop happened";
   pid_ = -1;
