@@ -278,6 +278,15 @@ TerminalSignals::TerminalSignals() {
 TerminalSignals::~TerminalSignals() {
   if (!active_) return;
   unguard();
+  // After a request to stop the ending is over here: requests that come
+  // from now on wait, blocked, so that the one raised again at the exit is
+  // the one recorded, not a later one meeting its default action.
+  if (state.stop_request.load() != 0) {
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (int sig : stop_signals) sigaddset(&requests, sig);
+    pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+  }
   for (int sig : handled_signals) {
     if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
     state.replaced[sig] = false;
