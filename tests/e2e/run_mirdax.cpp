@@ -113,9 +113,10 @@ void read_terminal(int master, std::string& into, int first_ms, int next_ms) {
   }
 }
 
+// The modes and the control characters: all that `stty -g` shows.
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag;
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A pseudo-terminal for a child: the parent keeps the master side.

@@ -22,7 +22,7 @@ struct RunResult {
   int exit_status = -1;       // valid when exited
   int signal = 0;             // the signal that ended it, 0 when it exited
   bool left_raw = false;      // its terminal, if it had one, was left in raw mode
-  bool settings_kept = true;  // its terminal's modes after the run are those before it
+  bool settings_kept = true;  // its terminal's modes and control characters are as before
   bool timed_out = false;     // killed because it ran past the time limit
   std::string out;            // every byte written to standard output
   std::string err;            // every byte written to standard error

@@ -70,6 +70,7 @@ TEST_F(OrphanedStop, RawModeIsBackAtOnceAndEnterEndsTheReply) {
   session_.press("Enter");
   ASSERT_EQ(session_.wait_for_exit(), 0) << shown(session_.screen());
   EXPECT_TRUE(is_sane(session_.settings_after_exit()));
+  EXPECT_TRUE(session_.settings_as_before()) << session_.settings_after_exit();
 }
 
 }  // namespace
