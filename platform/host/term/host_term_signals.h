@@ -27,7 +27,7 @@ struct TypedWhileStopped {
 
 struct SignalEvents {
   int breaks = 0;        // SIGINTs received
-  bool resumed = false;  // the program was continued after a stop
+  bool resumed = false;  // a stop ended, or a SIGCONT came: draw everything again
   bool resized = false;  // the terminal's window changed size
 };
 
@@ -36,6 +36,8 @@ struct SignalEvents {
 class TerminalSignals {
  public:
   TerminalSignals();
+  // Puts the previous handling back; after a request to stop, further
+  // requests are blocked from here to the exit, which raises the first.
   ~TerminalSignals();
   TerminalSignals(const TerminalSignals&) = delete;
   TerminalSignals& operator=(const TerminalSignals&) = delete;
