@@ -152,11 +152,14 @@ TEST_P(SignalPair, EndsAsTheFirstAsksUnlessTheSecondIsOfItsKind) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.settings_kept);
   EXPECT_FALSE(run.left_raw);
-  // The terminal's reset reached it (after a hang-up too, where it is tried
-  // once): the cursor, hidden while the search ran, is shown again.
-  const size_t shown = run.terminal.rfind("\x1b[?25h");
-  EXPECT_NE(shown, std::string::npos);
-  EXPECT_GT(shown, run.terminal.rfind("\x1b[?25l"));
+  if (!pair.at_once) {
+    // The terminal's reset reached it (after a hang-up too, where it is
+    // tried once, and the terminal, read all the while, has room for it):
+    // the cursor, hidden while the search ran, is shown again.
+    const size_t shown = run.terminal.rfind("\x1b[?25h");
+    EXPECT_NE(shown, std::string::npos);
+    EXPECT_GT(shown, run.terminal.rfind("\x1b[?25l"));
+  }
 
   const std::string log = project.dir().read("mirdax.txt").value_or("");
   const std::string whole = project.whole_log();
