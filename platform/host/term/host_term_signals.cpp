@@ -48,7 +48,7 @@ struct HandlerState {
   bool replaced[NSIG] = {};
   struct sigaction stop_action = {};
   std::atomic<int> stop_request{0};  // the signal that asked the program to end
-  std::atomic<bool> hung_up{false};  // SIGHUP came: the terminal is gone
+  std::atomic<bool> hung_up{false};  // SIGHUP came: the terminal is likely gone
   // The program holds the terminal in raw mode: a stop gives it back for
   // the time of the stop only. Cleared once the program gives it back for
   // good, so that no signal takes it over again.
@@ -382,7 +382,6 @@ int TerminalSignals::wake_fd() const {
 SignalEvents TerminalSignals::take_events() {
   SignalEvents events;
   if (!active_ || state.wake_read < 0) return events;
-
   char buffer[64];
   for (;;) {
     ssize_t n = read(state.wake_read, buffer, sizeof buffer);
