@@ -143,5 +143,8 @@ void HostMachine::write_byte(uint8_t byte) {
 bool HostMachine::wait_for_readable(int fd) {
   return terminal_.wait_for_readable(fd);
 }
+const std::atomic<int>& HostMachine::stop_word() {
+  return terminal_.stop_word();
+}
 
 }  // namespace mirdax::platform::host

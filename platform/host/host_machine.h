@@ -52,6 +52,7 @@ class HostMachine final : public Machine, private ConsoleDevice {
   int read_byte() override;
   void write_byte(uint8_t byte) override;
   bool wait_for_readable(int fd) override;
+  const std::atomic<int>& stop_word() override;
 
   HostTerminal terminal_;
   HostFileSystem files_;

@@ -122,6 +122,97 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                                            StopCase{"HangUpWithTerminal", SIGHUP, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Two signals in the middle of a search, the second as soon as the first
+// was taken, so that it comes while the ending runs. One of another kind
+// (the SIGHUP that a session's manager sends after SIGTERM, the SIGCONT of
+// a service manager) lets the ending run on: the log ends with a whole
+// line, and the parent sees the first. A second of the same kind ends the
+// program at once: the log is then only some first part of the whole. The
+// terminal's settings are as before in every case.
+struct PairCase {
+  const char* name;
+  int first;
+  int second;
+  bool at_once;
+};
+
+class SignalPair : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(SignalPair, EndsAsTheFirstAsksUnlessTheSecondIsOfItsKind) {
+  const PairCase& pair = GetParam();
+  ManyHits project;
+  Disturbance disturbance;
+  disturbance.terminal = true;
+  disturbance.signal = pair.first;
+  disturbance.then_signals = {pair.second};
+  disturbance.when = project.hits_being_written();
+  const RunResult run = run_mirdax_disturbed(project.dir().path(), "needle\r\n", disturbance);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, pair.first);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.settings_kept);
+  EXPECT_FALSE(run.left_raw);
+  if (!pair.at_once) {
+    // The terminal's reset reached it (after a hang-up too, where it is
+    // tried once, and the terminal, read all the while, has room for it):
+    // the cursor, hidden while the search ran, is shown again.
+    const size_t shown = run.terminal.rfind("\x1b[?25h");
+    EXPECT_NE(shown, std::string::npos);
+    EXPECT_GT(shown, run.terminal.rfind("\x1b[?25l"));
+  }
+
+  const std::string log = project.dir().read("mirdax.txt").value_or("");
+  const std::string whole = project.whole_log();
+  EXPECT_GT(log.size(), log_header("needle").size());
+  EXPECT_LT(log.size(), whole.size());
+  EXPECT_EQ(whole.substr(0, log.size()), log) << "the log is not a prefix of the whole log";
+  if (!pair.at_once) {
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "the log ends inside a line";
+    EXPECT_EQ(project.dir().read("ents.txt"), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalPair,
+                         ::testing::Values(PairCase{"TermThenHangUp", SIGTERM, SIGHUP, false},
+                                           PairCase{"HangUpThenTerm", SIGHUP, SIGTERM, false},
+                                           PairCase{"TermThenQuit", SIGTERM, SIGQUIT, false},
+                                           PairCase{"TermThenContinue", SIGTERM, SIGCONT, false},
+                                           PairCase{"HangUpThenContinue", SIGHUP, SIGCONT, false},
+                                           PairCase{"TermThenTerm", SIGTERM, SIGTERM, true},
+                                           PairCase{"HangUpThenHangUp", SIGHUP, SIGHUP, true}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Whether process `pid` sleeps in a write to its descriptor `fd`.
+bool sleeps_in_write_to(int pid, int fd) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd_text;
+  return call >> number >> fd_text && number == SYS_write && std::stol(fd_text, nullptr, 16) == fd;
+}
+
+// The ending waits on standard output, a pipe that nobody reads, and the
+// terminal takes nothing either: a second SIGTERM still ends the program at
+// once, the terminal's settings put back.
+TEST(SecondSignalWhileTheEndingWaits, EndsAtOnceWithoutWaitingOnTheTerminal) {
+  if (!std::ifstream("/proc/self/syscall")) {
+    GTEST_SKIP() << "this kernel does not show what call a process sleeps in";
+  }
+  ManyHits project;
+  Disturbance disturbance;
+  disturbance.terminal = true;
+  disturbance.output_unread = true;
+  disturbance.terminal_stalls_at_signal = true;
+  disturbance.signal = SIGTERM;
+  disturbance.then_signals = {SIGTERM};
+  disturbance.when = [](int pid) { return sleeps_in_write_to(pid, 1); };
+  const RunResult run = run_mirdax_disturbed(project.dir().path(), "needle\r\n", disturbance);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_TRUE(run.settings_kept);
+  const std::string log = project.dir().read("mirdax.txt").value_or("");
+  EXPECT_EQ(project.whole_log().substr(0, log.size()), log);
+}
+
 // Ctrl-Break is a key: with the replies redirected no key is read from the
 // keyboard, so SIGINT from outside in the middle of a search changes nothing.
 TEST(InterruptSignal, WithRedirectedInputHasNoEffect) {

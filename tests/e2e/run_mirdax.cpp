@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -112,9 +113,10 @@ void read_terminal(int master, std::string& into, int first_ms, int next_ms) {
   }
 }
 
+// The modes and the control characters: all that `stty -g` shows.
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag;
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A pseudo-terminal for a child: the parent keeps the master side.
@@ -138,6 +140,45 @@ Pty open_pty() {
   const int flags = fcntl(pty.master, F_GETFL);
   fcntl(pty.master, F_SETFL, flags | O_NONBLOCK);
   return pty;
+}
+
+// Fills the terminal's queue from its program's side until a moment later
+// it still takes nothing: the kernel moves queued bytes on behind the scenes.
+void fill_terminal_queue(int slave) {
+  const int flags = fcntl(slave, F_GETFL);
+  fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, '.');
+  for (bool took = true; took;) {
+    took = false;
+    while (::write(slave, filler.data(), filler.size()) > 0) took = true;
+    usleep(20000);
+  }
+  fcntl(slave, F_SETFL, flags);
+}
+
+// Whether `sig` waits to be taken by process `pid` (false once it is gone).
+bool signal_pending(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  bool pending = false;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    pending = pending || ((mask >> (sig - 1)) & 1) != 0;
+  }
+  return pending;
+}
+
+// Sends `signals` to `pid` in order, each once the one before it was taken.
+void send_in_turn(pid_t pid, int first, const std::vector<int>& signals) {
+  int before = first;
+  for (int sig : signals) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (signal_pending(pid, before) && std::chrono::steady_clock::now() < bound) {
+      sched_yield();
+    }
+    kill(pid, sig);
+    before = sig;
+  }
 }
 
 // The environment of the child: the test's own, with a known terminal type.
@@ -237,21 +278,9 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   const rlimit file_size{static_cast<rlim_t>(disturbance.file_size_limit),
                          static_cast<rlim_t>(disturbance.file_size_limit)};
 
-  if (disturbance.terminal_stalls) {
-    // The terminal's queue is filled beforehand, so the child's first
-    // drawing already finds it full.
-    const int flags = fcntl(pty.slave, F_GETFL);
-    fcntl(pty.slave, F_SETFL, flags | O_NONBLOCK);
-    const std::string filler(4096, '.');
-    // The kernel moves queued bytes on behind the scenes: filled until a
-    // moment later it still takes nothing.
-    for (bool took = true; took;) {
-      took = false;
-      while (::write(pty.slave, filler.data(), filler.size()) > 0) took = true;
-      usleep(20000);
-    }
-    fcntl(pty.slave, F_SETFL, flags);
-  }
+  // The terminal's queue is filled beforehand, so the child's first drawing
+  // already finds it full.
+  if (disturbance.terminal_stalls) fill_terminal_queue(pty.slave);
 
   const pid_t pid = fork();
   if (pid < 0) fail("fork");
@@ -270,7 +299,9 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     } else {
       dup2(disturbance.input_from_terminal ? tty : in_fd, 0);
     }
-    if (disturbance.terminal_stalls) {
+    if (disturbance.output_unread) {
+      dup2(out_pipe[1], 1);
+    } else if (disturbance.terminal_stalls) {
       dup2(pty.slave, 1);
     } else if (disturbance.output_on_terminal) {
       dup2(tty, 1);
@@ -289,11 +320,11 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   std::vector<std::pair<int, std::string*>> pipes{{err_pipe[0], &result.err}};
   if (stdout_to == StdoutTo::Pipe) {
     close(out_pipe[1]);
-    pipes.push_back({out_pipe[0], &result.out});
+    if (!disturbance.output_unread) pipes.push_back({out_pipe[0], &result.out});
   }
 
   // What the program draws is read as it comes, so it never waits on it.
-  const bool terminal_read = pty.master >= 0 && !disturbance.terminal_stalls;
+  bool terminal_read = pty.master >= 0 && !disturbance.terminal_stalls;
   bool signalled = disturbance.signal == 0;
   auto tick = [&] {
     if (terminal_read) read_terminal(pty.master, result.terminal, 0, 0);
@@ -306,7 +337,13 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
       if (!(children >> target)) return;
     }
     if (disturbance.when(target)) {
+      if (disturbance.terminal_stalls_at_signal && terminal_read) {
+        read_terminal(pty.master, result.terminal, 0, 0);
+        terminal_read = false;
+        fill_terminal_queue(pty.slave);
+      }
       kill(target, disturbance.signal);
+      send_in_turn(target, disturbance.signal, disturbance.then_signals);
       signalled = true;
     }
   };
@@ -340,6 +377,7 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     result.out = read_from_start(out_file);
     close(out_file);
   }
+  if (disturbance.output_unread) close(out_pipe[0]);
   // The last bytes may still be on their way through the terminal.
   if (terminal_read) read_terminal(pty.master, result.terminal, 100, 20);
   termios settings{};

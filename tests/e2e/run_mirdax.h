@@ -22,7 +22,7 @@ struct RunResult {
   int exit_status = -1;       // valid when exited
   int signal = 0;             // the signal that ended it, 0 when it exited
   bool left_raw = false;      // its terminal, if it had one, was left in raw mode
-  bool settings_kept = true;  // its terminal's modes after the run are those before it
+  bool settings_kept = true;  // its terminal's modes and control characters are as before
   bool timed_out = false;     // killed because it ran past the time limit
   std::string out;            // every byte written to standard output
   std::string err;            // every byte written to standard error
@@ -66,10 +66,19 @@ struct Disturbance {
   // Standard output goes to that terminal too, whose queue is full from the
   // start and never read, so the child's writes to it stall.
   bool terminal_stalls = false;
+  // The terminal is read until the signal is due; then its queue is filled
+  // and never read again, so the child's writes to it stall from then on.
+  bool terminal_stalls_at_signal = false;
+  // Standard output is a pipe that nobody reads: once it is full, the
+  // child's writes to it wait for ever.
+  bool output_unread = false;
   // Sent to the child once `when`, given the child's process id, holds
   // (asked every few milliseconds); 0 sends nothing.
   int signal = 0;
   std::function<bool(int)> when = [](int) { return true; };
+  // Sent after `signal`, in order, each as soon as the child has taken the
+  // one before it (two signals of a kind that wait together are one).
+  std::vector<int> then_signals;
 };
 
 // run_mirdax, disturbed.

@@ -143,10 +143,12 @@ bool TmuxSession::start(const ScratchDir& dir, bool held) {
          << "LANG=C.UTF-8 LC_ALL=C.UTF-8\n"
          << "export LANG LC_ALL\n"
          << (held ? "while [ ! -e .go ]; do sleep 0.02; done\n" : "")
+         << "stty -g > .stty-before 2>&1\n"
          << "sh -c 'echo $$ > .pid.tmp && mv .pid.tmp .pid && exec \"$0\"' '" << MIRDAX_BINARY
          << "'\n"
          << "status=$?\n"
          << "stty -a > .stty 2>&1\n"
+         << "stty -g > .stty-after 2>&1\n"
          << "echo $status > .exit.tmp && mv .exit.tmp .exit\n"
          << "exec sleep 100000\n";
   dir.write(".session.sh", script.str());
@@ -252,6 +254,11 @@ std::optional<int> TmuxSession::wait_for_exit() {
 
 std::string TmuxSession::settings_after_exit() {
   return read_file(control_file(".stty")).value_or("");
+}
+
+bool TmuxSession::settings_as_before() {
+  const std::optional<std::string> before = read_file(control_file(".stty-before"));
+  return before && !before->empty() && before == read_file(control_file(".stty-after"));
 }
 
 std::string shown(const Screen& screen) {

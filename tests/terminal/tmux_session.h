@@ -76,6 +76,8 @@ class TmuxSession {
   std::optional<int> wait_for_exit();
   // "stty -a" as run in the pane right after mirdax ended.
   std::string settings_after_exit();
+  // Whether "stty -g" gave the same right before mirdax and right after.
+  bool settings_as_before();
 
  private:
   std::string tmux(std::vector<std::string> args) const;

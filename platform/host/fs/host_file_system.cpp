@@ -60,6 +60,11 @@ bool ConsoleDevice::wait_for_readable(int fd) {
   return true;
 }
 
+const std::atomic<int>& ConsoleDevice::stop_word() {
+  static const std::atomic<int> never{0};
+  return never;
+}
+
 HostFileSystem::HostFileSystem(ConsoleDevice& con) : con_(con) {
   output_.reserve(output_capacity);
   Handle input;
@@ -519,8 +524,12 @@ DosResult HostFileSystem::read_stream_handle(Handle& handle, std::span<uint8_t> 
     }
   } else {
     // Standard input is shared with other programs: its mode stays theirs.
-    if (!con_.wait_for_readable(handle.fd)) return DosResult::success(0);
-    got = read_stream(handle.fd, buffer);
+    // Another reader may take what the wait saw: then the wait comes again.
+    do {
+      if (!con_.wait_for_readable(handle.fd)) return DosResult::success(0);
+      got = read_stream(handle.fd, buffer, con_.stop_word());
+      if (got.error == EINTR) return DosResult::success(0);  // a request to stop came
+    } while (got.error == EAGAIN || got.error == EWOULDBLOCK);
   }
   if (got.error != 0 && got.count == 0) {
     return fail(transfer_failure(got.error, is_char_device(handle)));

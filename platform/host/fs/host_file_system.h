@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <cstdint>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <span>
@@ -34,6 +35,8 @@ struct ConsoleDevice {
   // Waits until `fd` can be read; false when the wait was given up (a
   // request to stop came), and the read then delivers nothing.
   virtual bool wait_for_readable(int fd);
+  // Set when a request to stop came; a read that waits gives up then.
+  virtual const std::atomic<int>& stop_word();
 };
 
 class HostFileSystem {

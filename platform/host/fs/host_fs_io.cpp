@@ -1,6 +1,8 @@
 #include "platform/host/fs/host_fs_io.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,15 +22,36 @@ bool wait_until_ready(int fd, short events) {
   return true;
 }
 
+// Whether `fd` is a pipe, FIFO or socket: a stream whose "try again" means
+// that nothing is there yet.
+bool fills_from_a_writer(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+// One read that comes back with EAGAIN instead of waiting, where the stream
+// can tell (pipes, FIFOs and sockets on current kernels); elsewhere, and
+// where "try again" only means the data is not in memory yet, a plain read.
+ssize_t read_unless_it_waits(int fd, std::span<uint8_t> buffer) {
+  iovec where{buffer.data(), buffer.size()};
+  ssize_t got = preadv2(fd, &where, 1, -1, RWF_NOWAIT);
+  if (got >= 0 || errno == EINTR) return got;
+  if (errno == EAGAIN && fills_from_a_writer(fd)) return got;
+  if (errno != EAGAIN && errno != EOPNOTSUPP && errno != EINVAL) return got;
+  return ::read(fd, buffer.data(), buffer.size());
+}
+
 }  // namespace
 
-Transfer read_stream(int fd, std::span<uint8_t> buffer) {
+Transfer read_stream(int fd, std::span<uint8_t> buffer, const std::atomic<int>& stop_request) {
   if (buffer.empty()) return Transfer{};
   while (true) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    // A request to stop interrupts a read that waits (its handler does not
+    // restart calls); one that came just before it is seen here.
+    if (stop_request.load(std::memory_order_relaxed) != 0) return Transfer{0, EINTR};
+    ssize_t got = read_unless_it_waits(fd, buffer);
     if (got >= 0) return Transfer{static_cast<size_t>(got), 0};
     if (errno == EINTR) continue;
-    if (errno == EAGAIN && wait_until_ready(fd, POLLIN)) continue;
     return Transfer{0, errno};
   }
 }

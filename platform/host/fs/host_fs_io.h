@@ -3,6 +3,7 @@
 // another program) done here, so callers see only "done" or an errno.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,9 +16,14 @@ struct Transfer {
   int error = 0;     // errno that stopped it early, 0 when it did not fail
 };
 
-// One read from a stream (terminal, pipe, device): whatever is there, at
-// least one byte unless the stream has ended.
-Transfer read_stream(int fd, std::span<uint8_t> buffer);
+// One read from a stream (pipe, FIFO, socket, device): whatever is there,
+// at least one byte unless the stream has ended. Where nothing is there yet
+// (another reader took what a wait saw) it ends with EAGAIN, so that the
+// caller waits again, if the stream can tell without waiting (pipes, FIFOs
+// and sockets on current kernels, descriptors left non-blocking); elsewhere
+// the read waits, and is given up when a request to stop interrupts it.
+// Once `stop_request` is set it ends without a byte, with EINTR.
+Transfer read_stream(int fd, std::span<uint8_t> buffer, const std::atomic<int>& stop_request);
 // Writes every byte to a stream unless it fails.
 Transfer write_stream(int fd, std::span<const uint8_t> bytes);
 

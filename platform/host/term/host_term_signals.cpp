@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/term/host_term_tty.h"
+
 namespace mirdax::platform::host {
 namespace {
 
@@ -46,7 +48,15 @@ struct HandlerState {
   bool replaced[NSIG] = {};
   struct sigaction stop_action = {};
   std::atomic<int> stop_request{0};  // the signal that asked the program to end
-  std::atomic<bool> hung_up{false};  // SIGHUP came: the terminal is gone
+  std::atomic<bool> hung_up{false};  // SIGHUP came: the terminal is likely gone
+  // The program holds the terminal in raw mode: a stop gives it back for
+  // the time of the stop only. Cleared once the program gives it back for
+  // good, so that no signal takes it over again.
+  std::atomic<bool> raw_held{false};
+  // The bytes that the normal mode took in while the program was stopped,
+  // not yet handed to the program: the count before them in the low half,
+  // their count in the high half; 0 for none.
+  std::atomic<uint64_t> typed_while_stopped{0};
 };
 
 HandlerState state;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -91,13 +101,47 @@ void report(char event) {
   (void)ignored;
 }
 
-// Async-signal-safe: only tcsetattr and write.
+// The reset and the cursor's place sent with one write that does not wait:
+// whatever the terminal does not take at once is dropped. Then the
+// settings, which never wait. Async-signal-safe: fcntl, write, tcsetattr.
+void restore_terminal_without_waiting() {
+  if (!state.guarded.load()) return;
+  char bytes[reset_room + home_room];
+  int h = state.home_current.load();
+  std::memcpy(bytes, state.reset, state.reset_length);
+  std::memcpy(bytes + state.reset_length, state.home[h], state.home_length[h]);
+  int flags = fcntl(state.tty, F_GETFL);
+  bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking) fcntl(state.tty, F_SETFL, flags | O_NONBLOCK);
+  ssize_t ignored = write(state.tty, bytes, state.reset_length + state.home_length[h]);
+  (void)ignored;
+  if (blocking) fcntl(state.tty, F_SETFL, flags);
+  tcsetattr(state.tty, TCSANOW, &state.cooked);
+}
+
+// Async-signal-safe: only tcsetattr and write. A terminal that hung up may
+// still be there and take nothing: it is not waited on.
 void restore_terminal() {
   if (!state.guarded.load()) return;
+  if (state.hung_up.load()) {
+    restore_terminal_without_waiting();
+    return;
+  }
   tcsetattr(state.tty, TCSANOW, &state.cooked);
   write_fully(state.tty, state.reset, state.reset_length);
   int h = state.home_current.load();
   write_fully(state.tty, state.home[h], state.home_length[h]);
+}
+
+// Keeps the bytes from `before` to `after` (counted from the program's next
+// read) as taken in by the normal mode. A record the program has not taken
+// yet grows to cover both.
+void note_typed_while_stopped(size_t before, size_t after) {
+  if (after <= before || !enter_becomes_line_feed(state.cooked)) return;
+  uint64_t kept = state.typed_while_stopped.load();
+  if (kept != 0) before = static_cast<size_t>(kept & 0xffffffffu);
+  state.typed_while_stopped.store(static_cast<uint64_t>(before) |
+                                  (static_cast<uint64_t>(after - before) << 32));
 }
 
 void restore_at_exit() {
@@ -127,18 +171,17 @@ void on_ending(int sig, siginfo_t* info, void*) {
 }
 
 // The first request to stop is only recorded: the program ends in order
-// when it next can. A second one, while that ending runs, ends it at once.
+// when it next can. A second one of the same kind, while that ending runs,
+// ends it at once, without waiting on the terminal; one of another kind
+// (the SIGHUP that follows a SIGTERM) lets the ending run on.
 void on_stop_request(int sig) {
   int saved = errno;
-  if (sig == SIGHUP) {
-    state.hung_up.store(true);
-    state.guarded.store(false);  // nothing more goes to a terminal that is gone
-  }
-  int none = 0;
-  if (state.stop_request.compare_exchange_strong(none, sig)) {
+  if (sig == SIGHUP) state.hung_up.store(true);  // the terminal is likely gone
+  int first = 0;
+  if (state.stop_request.compare_exchange_strong(first, sig)) {
     report(stop_event);
-  } else {
-    restore_terminal();
+  } else if (first == sig) {
+    restore_terminal_without_waiting();
     state.guarded.store(false);
     struct sigaction default_action = {};
     default_action.sa_handler = SIG_DFL;
@@ -149,11 +192,23 @@ void on_stop_request(int sig) {
   errno = saved;
 }
 
+// The terminal is given back and the stop raised. Where the stop really
+// happens the raise returns once SIGCONT came; in an orphaned process group
+// the kernel discards it and the raise returns at once. Either way raw mode
+// is taken back then, unless the program gave the terminal back meanwhile.
+// What was typed in between went through the normal mode.
 void on_stop(int) {
   int saved = errno;
+  bool held = state.guarded.load() && state.raw_held.load();
+  size_t unread_before = held ? bytes_waiting(state.tty) : 0;
   restore_terminal();
-  raise_with_default_action(SIGTSTP);  // the program stops here; on SIGCONT it goes on
+  raise_with_default_action(SIGTSTP);
   sigaction(SIGTSTP, &state.stop_action, nullptr);
+  if (held && state.guarded.load() && state.raw_held.load()) {
+    tcsetattr(state.tty, TCSANOW, &state.raw);
+    note_typed_while_stopped(unread_before, bytes_waiting(state.tty));
+    report(resume_event);
+  }
   errno = saved;
 }
 
@@ -163,12 +218,12 @@ void on_resize(int) {
   errno = saved;
 }
 
+// A SIGCONT changes no setting: raw mode comes back at the end of the stop
+// that the program itself raised, and only then. Someone else may have
+// drawn on the terminal (after SIGSTOP, say): it is drawn again.
 void on_continue(int) {
   int saved = errno;
-  if (state.guarded.load()) {
-    tcsetattr(state.tty, TCSANOW, &state.raw);
-    report(resume_event);
-  }
+  if (state.guarded.load()) report(resume_event);
   errno = saved;
 }
 
@@ -203,6 +258,7 @@ TerminalSignals::TerminalSignals() {
   std::memset(state.replaced, 0, sizeof state.replaced);
   state.stop_request.store(0);
   state.hung_up.store(false);
+  state.typed_while_stopped.store(0);
   replace(SIGINT, simple_action(on_break), false);
   // A write to a closed pipe or past the file-size limit comes back short,
   // as a full disk does, instead of ending the program.
@@ -211,14 +267,26 @@ TerminalSignals::TerminalSignals() {
   // With or without a terminal: the log must end with whole lines.
   // Without SA_RESTART: a write to a terminal that takes nothing is
   // interrupted, so the program can end without waiting on it.
+  // One request's handler is never interrupted by another's, so the first
+  // recorded is the first taken.
   struct sigaction stop_request_action = simple_action(on_stop_request);
   stop_request_action.sa_flags = 0;
+  for (int sig : stop_signals) sigaddset(&stop_request_action.sa_mask, sig);
   for (int sig : stop_signals) replace(sig, stop_request_action, true);
 }
 
 TerminalSignals::~TerminalSignals() {
   if (!active_) return;
   unguard();
+  // After a request to stop the ending is over here: requests that come
+  // from now on wait, blocked, so that the one raised again at the exit is
+  // the one recorded, not a later one meeting its default action.
+  if (state.stop_request.load() != 0) {
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (int sig : stop_signals) sigaddset(&requests, sig);
+    pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+  }
   for (int sig : handled_signals) {
     if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
     state.replaced[sig] = false;
@@ -239,6 +307,7 @@ void TerminalSignals::guard(int fd, const termios& cooked, const termios& raw,
   state.reset_length = std::min(reset.size(), reset_room - 1);
   std::memcpy(state.reset, reset.data(), state.reset_length);
   state.home_length[0] = state.home_length[1] = 0;
+  state.raw_held.store(true);
   state.guarded.store(true);
 
   for (int sig : ending_signals) {
@@ -267,8 +336,13 @@ void TerminalSignals::set_cursor_home(std::string_view text) {
   state.home_current.store(next);
 }
 
+void TerminalSignals::give_back_raw_mode() {
+  if (active_) state.raw_held.store(false);
+}
+
 void TerminalSignals::unguard() {
   if (!active_) return;
+  state.raw_held.store(false);
   state.guarded.store(false);
   for (int sig : ending_signals) {
     if (state.replaced[sig]) sigaction(sig, &state.previous[sig], nullptr);
@@ -282,6 +356,10 @@ void TerminalSignals::unguard() {
 
 void TerminalSignals::restore_now() {
   if (active_) restore_terminal();
+}
+
+void TerminalSignals::restore_without_waiting() {
+  if (active_) restore_terminal_without_waiting();
 }
 
 int TerminalSignals::stop_request() const {
@@ -316,6 +394,24 @@ SignalEvents TerminalSignals::take_events() {
     }
   }
   return events;
+}
+
+TypedWhileStopped TerminalSignals::take_typed_while_stopped() {
+  if (!active_) return {};
+  uint64_t typed = state.typed_while_stopped.exchange(0);
+  return TypedWhileStopped{static_cast<size_t>(typed & 0xffffffffu),
+                           static_cast<size_t>(typed >> 32)};
+}
+
+StopsHeldOff::StopsHeldOff() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+}
+
+StopsHeldOff::~StopsHeldOff() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 int exit_status_after_stop(int status) {

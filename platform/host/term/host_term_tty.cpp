@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -41,6 +42,12 @@ termios raw_settings(const termios& cooked) {
 
 bool enter_becomes_line_feed(const termios& cooked) {
   return (cooked.c_iflag & ICRNL) && !(cooked.c_iflag & (IGNCR | INLCR));
+}
+
+bool give_back_settings(int fd, const termios& cooked) {
+  if (tcsetattr(fd, TCSADRAIN, &cooked) == 0) return true;
+  if (errno != EINTR) return false;
+  return tcsetattr(fd, TCSANOW, &cooked) == 0;
 }
 
 size_t bytes_waiting(int fd) {

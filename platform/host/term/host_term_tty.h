@@ -18,10 +18,16 @@ int open_controlling_terminal();
 // kept as CR, one byte at a time.
 termios raw_settings(const termios& cooked);
 
-// Whether the settings `cooked` turn a typed CR into LF (and leave LF be).
+// Whether the settings `cooked` turn a typed CR into LF (and leave LF be)
+// (async-signal-safe).
 bool enter_becomes_line_feed(const termios& cooked);
 
-// The number of bytes waiting to be read from `fd`.
+// Puts `cooked` back once the output has drained. A wait cut short by a
+// signal is not waited again: the settings are put back at once instead,
+// since the terminal may be one that takes nothing. False if that fails.
+bool give_back_settings(int fd, const termios& cooked);
+
+// The number of bytes waiting to be read from `fd` (async-signal-safe).
 size_t bytes_waiting(int fd);
 
 // The terminal's size, or `fallback` when it does not report one.

@@ -70,9 +70,10 @@ void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
   raw_ = raw_settings(cooked_);
   signals_.guard(fd, cooked_, raw_, std::string(1, cancel_sequence) + painter_->leaving());
   raw_mode_ = tcsetattr(fd, TCSANOW, &raw_) == 0;
+  if (!raw_mode_) signals_.give_back_raw_mode();
   // What was typed before this moment went through the normal mode, which
   // may have turned Enter into a line feed.
-  if (raw_mode_ && enter_becomes_line_feed(cooked_)) typed_before_raw_ = bytes_waiting(fd);
+  if (raw_mode_ && enter_becomes_line_feed(cooked_)) typed_in_normal_mode(0, bytes_waiting(fd));
   terminal_ = true;
   output_ok_ = true;
   input_ok_ = true;
@@ -84,11 +85,19 @@ HostTerminal::~HostTerminal() {
       leave_after_stop();
     } else if (terminal_) {
       draw_last_screen();
-      if (raw_mode_) tcsetattr(fd_, TCSADRAIN, &cooked_);
+      signals_.give_back_raw_mode();
+      // A request to stop that came during the drawing: no wait for the
+      // output to drain either.
+      if (raw_mode_ && signals_.stop_request() != 0) {
+        tcsetattr(fd_, TCSANOW, &cooked_);
+      } else if (raw_mode_) {
+        give_back_settings(fd_, cooked_);
+      }
       signals_.unguard();
     }
   } catch (const std::bad_alloc&) {
     // No memory for the last drawing: the reset prepared at the start.
+    signals_.give_back_raw_mode();
     signals_.restore_now();
     signals_.unguard();
   }
@@ -97,10 +106,13 @@ HostTerminal::~HostTerminal() {
 
 // Whoever asked the program to stop may have stopped reading the terminal
 // too: it gets the last drawing and the reset without any wait that could
-// last, and after a hang-up nothing at all, since it is gone.
+// last. After a hang-up the terminal is likely gone: the reset is tried
+// once, without waiting, and nothing is drawn.
 void HostTerminal::leave_after_stop() {
+  signals_.give_back_raw_mode();
   if (signals_.terminal_gone()) {
     output_ok_ = false;
+    signals_.restore_without_waiting();
   } else {
     stop_waiting_on_terminal();
     draw_last_screen();
@@ -231,7 +243,43 @@ bool HostTerminal::take_signal_events() {
   return events.resized || events.resumed;
 }
 
+// The bytes at the head of those still to read that the normal mode took in
+// (`count` of them, after `after` bytes that raw mode took in) have their
+// line feeds read as the Enter that was typed.
+void HostTerminal::typed_in_normal_mode(size_t after, size_t count) {
+  if (count == 0) return;
+  size_t reckoned = 0;
+  for (const TypedRun& run : typed_runs_) reckoned += run.untouched + run.translated;
+  if (after < reckoned) {
+    typed_runs_.clear();  // bytes went elsewhere (a flush): count afresh
+    reckoned = 0;
+  }
+  typed_runs_.push_back(TypedRun{after - reckoned, count});
+}
+
+void HostTerminal::translate_typed_in_normal_mode(std::span<uint8_t> bytes) {
+  size_t at = 0;
+  while (at < bytes.size() && !typed_runs_.empty()) {
+    TypedRun& run = typed_runs_.front();
+    size_t skipped = std::min(run.untouched, bytes.size() - at);
+    run.untouched -= skipped;
+    at += skipped;
+    size_t translated = std::min(run.translated, bytes.size() - at);
+    std::replace(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(at + translated), uint8_t{'\n'},
+                 uint8_t{'\r'});
+    run.translated -= translated;
+    at += translated;
+    if (run.untouched == 0 && run.translated == 0) typed_runs_.pop_front();
+  }
+}
+
 void HostTerminal::read_available() {
+  // A stop taken between a read and its reckoning would count what was
+  // typed meanwhile from the wrong byte.
+  StopsHeldOff stops_held_off;
+  TypedWhileStopped typed = signals_.take_typed_while_stopped();
+  typed_in_normal_mode(typed.after, typed.count);
   uint8_t buffer[256];
   while (input_ok_) {
     pollfd p{fd_, POLLIN, 0};
@@ -248,9 +296,7 @@ void HostTerminal::read_available() {
       input_ok_ = false;
       return;
     }
-    size_t translated = std::min(static_cast<size_t>(n), typed_before_raw_);
-    std::replace(buffer, buffer + translated, uint8_t{'\n'}, uint8_t{'\r'});
-    typed_before_raw_ -= translated;
+    translate_typed_in_normal_mode(std::span(buffer, static_cast<size_t>(n)));
     pending_.insert(pending_.end(), buffer, buffer + n);
     last_byte_ = Clock::now();
   }
@@ -338,7 +384,8 @@ bool HostTerminal::wait_for_readable(int fd) {
 void HostTerminal::flush_typeahead() {
   take_signal_events();
   if (input_ok_) tcflush(fd_, TCIFLUSH);
-  typed_before_raw_ = 0;
+  signals_.take_typed_while_stopped();  // those bytes are gone too
+  typed_runs_.clear();
   pending_.clear();
   keys_.clear();
 }

@@ -15,8 +15,8 @@
 //
 // The terminal is put into raw mode for the whole run and restored at the
 // end, also when a signal ends or stops the program. Keys typed before the
-// switch count as typed now: an Enter that the normal mode turned into a
-// line feed is read as Enter.
+// switch, and while the program was stopped, count as typed now: an Enter
+// that the normal mode turned into a line feed is read as Enter.
 //
 // The screen keeps its start-up size when the window is resized; the
 // window is drawn afresh with what fits of it. SIGINT sent from
@@ -79,7 +79,8 @@ class HostTerminal {
   bool has_terminal() const { return terminal_; }
   // The signal that asked the program to end, 0 while none came. A wait for
   // a key then ends with Ctrl-Break; when the terminal is put away it is
-  // restored without waiting on it, and after SIGHUP not touched at all.
+  // restored without waiting on it, and after SIGHUP only its reset is
+  // tried, once.
   int stop_request() const { return signals_.stop_request(); }
   const std::atomic<int>& stop_word() const { return signals_.stop_word(); }
   // Waits until `fd` can be read (bytes or its end), first bringing the
@@ -105,6 +106,8 @@ class HostTerminal {
   void draw_last_screen();
   void stop_waiting_on_terminal();
   bool take_signal_events();
+  void typed_in_normal_mode(size_t after, size_t count);
+  void translate_typed_in_normal_mode(std::span<uint8_t> bytes);
   void read_available();
   void decode_pending();
   Clock::duration escape_time_left() const;
@@ -131,8 +134,14 @@ class HostTerminal {
 
   KeyDecoderSetup decoder_;
   std::vector<uint8_t> pending_;  // bytes not yet decoded
-  size_t typed_before_raw_ = 0;   // bytes still to read that the normal mode took in
-  std::deque<KeyPress> keys_;     // decoded, not yet read
+  // Of the bytes still to read, runs that raw mode took in (untouched) and
+  // then the normal mode (translated): at the start and after a stop.
+  struct TypedRun {
+    size_t untouched = 0;
+    size_t translated = 0;
+  };
+  std::deque<TypedRun> typed_runs_;
+  std::deque<KeyPress> keys_;  // decoded, not yet read
   Clock::time_point last_byte_ = Clock::now();
 };
 

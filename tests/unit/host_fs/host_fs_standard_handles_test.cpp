@@ -1,13 +1,20 @@
 // Handles 0 and 1 on the host's own standard input and output, swapped for
 // files and pipes while a test runs (its checks come after they are back).
 #include <fcntl.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/fs/host_file_system.h"
@@ -149,6 +156,105 @@ TEST(HostFsStandardHandlesTest, ABrokenPipeGivesShortCountsNotACrash) {
   ::close(pipe_out[1]);
   EXPECT_EQ(small, 1u);
   EXPECT_EQ(large, 0u);
+}
+
+// A console whose first wait for standard input says "ready" although
+// nothing is there, as when another reader took the bytes the wait saw; a
+// request to stop comes after that, and a later wait is given up.
+class BytesTakenByAnotherReader : public ConsoleDevice {
+ public:
+  int read_byte() override { return -1; }
+  void write_byte(uint8_t) override {}
+  bool wait_for_readable(int) override { return waits_++ == 0; }
+  const std::atomic<int>& stop_word() override { return stop_request_; }
+
+  std::atomic<int> stop_request_{0};
+  int waits_ = 0;
+};
+
+void on_interruption(int) {}
+
+// Whether thread `tid` of this process sleeps in a read.
+bool sleeps_in_read(pid_t tid) {
+  std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_read;
+}
+
+// A stream for standard input: the end that is read and the end that is
+// written.
+struct Stream {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+Stream pipe_stream() {
+  int ends[2] = {-1, -1};
+  if (pipe(ends) != 0) return {};
+  return {ends[0], ends[1]};
+}
+
+Stream pseudo_terminal_stream() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+  return {open(ptsname(master), O_RDWR | O_NOCTTY), master};
+}
+
+// The read finds nothing: a pipe says so at once and the wait comes again,
+// which hears the request; a terminal cannot say so, the read waits, and
+// the request interrupts it. Either way the read gives up without a byte.
+TEST(HostFsStandardHandlesTest, AReadThatFindsNothingAfterTheWaitHearsAStopRequest) {
+  if (!std::ifstream("/proc/self/syscall")) {
+    GTEST_SKIP() << "this kernel does not show what call a thread sleeps in";
+  }
+  // Interrupted calls are not restarted, as with the handlers of the
+  // requests to stop.
+  struct sigaction action = {};
+  action.sa_handler = on_interruption;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous = {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  for (Stream (*make)() : {pipe_stream, pseudo_terminal_stream}) {
+    const Stream stream = make();
+    ASSERT_GE(stream.read_end, 0);
+    ASSERT_GE(stream.write_end, 0);
+    DosResult got;
+    BytesTakenByAnotherReader con;
+    {
+      SwappedFd swapped_in(STDIN_FILENO, stream.read_end);
+      HostFileSystem fs(con);
+      std::atomic<bool> returned{false};
+      const pid_t reader = static_cast<pid_t>(syscall(SYS_gettid));
+      const pthread_t reader_thread = pthread_self();
+      std::thread other([&] {
+        using namespace std::chrono_literals;
+        const auto bound = std::chrono::steady_clock::now() + 10s;  // a safety bound only
+        bool interrupted = false;
+        while (!returned.load() && std::chrono::steady_clock::now() < bound) {
+          if (!interrupted && sleeps_in_read(reader)) {
+            con.stop_request_.store(SIGTERM);
+            pthread_kill(reader_thread, SIGUSR1);
+            interrupted = true;
+          }
+          std::this_thread::sleep_for(1ms);
+        }
+        // A read that waits on for ever is given a line, and the test fails.
+        if (!returned.load()) {
+          ssize_t put = write(stream.write_end, "x\n", 2);
+          (void)put;
+        }
+      });
+      std::vector<uint8_t> buffer(8);
+      got = fs.read(standard_input, buffer);
+      returned.store(true);
+      other.join();
+    }
+    ::close(stream.read_end);
+    ::close(stream.write_end);
+    EXPECT_TRUE(got.ok()) << (make == pipe_stream ? "pipe" : "terminal");
+    EXPECT_EQ(got.value, 0u) << (make == pipe_stream ? "pipe" : "terminal");
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(HostFsStandardHandlesTest, ClosedStandardHandlesAreGone) {

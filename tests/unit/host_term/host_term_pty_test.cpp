@@ -1,6 +1,7 @@
 // The host terminal on a real (pseudo-)terminal: raw mode and its undoing,
 // keys as the terminal sends them, drawing as a terminal sees it, and the
 // signals that must not leave the terminal in raw mode.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,6 +22,22 @@
 
 #include "platform/host/term/host_terminal.h"
 #include "tests/unit/host_term/host_term_replay.h"
+
+// Drains of the terminal's output (TCSADRAIN) still to be cut short as a
+// signal cuts them short, with EINTR. A real drain on a pseudo-terminal
+// never waits, so no signal could land in it.
+std::atomic<int> drains_to_interrupt{0};
+
+extern "C" int tcsetattr(int fd, int action, const struct termios* settings) noexcept {
+  using Real = int (*)(int, int, const struct termios*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcsetattr"));
+  if (action == TCSADRAIN && drains_to_interrupt.load() > 0) {
+    drains_to_interrupt.fetch_sub(1);
+    errno = EINTR;
+    return -1;
+  }
+  return real(fd, action, settings);
+}
 
 namespace mirdax::platform::host {
 namespace {
@@ -105,6 +124,21 @@ TEST_F(PseudoTerminal, RawModeForTheRunAndTheOldSettingsAfter) {
   EXPECT_EQ(after.c_lflag, original_.c_lflag);
   EXPECT_EQ(after.c_iflag, original_.c_iflag);
   EXPECT_EQ(after.c_oflag, original_.c_oflag);
+}
+
+// The settings put back at the end wait for the output to drain; a signal
+// that cuts the wait short does not leave the terminal raw.
+TEST_F(PseudoTerminal, ARestoreCutShortIsMadeAgainAtOnce) {
+  {
+    HostTerminal terminal(slave_, term, true);
+    ASSERT_TRUE(is_raw(settings()));
+    drains_to_interrupt.store(1);
+  }
+  EXPECT_EQ(drains_to_interrupt.exchange(0), 0) << "the settings were not put back after a drain";
+  termios after = settings();
+  EXPECT_EQ(after.c_lflag, original_.c_lflag);
+  EXPECT_EQ(after.c_iflag, original_.c_iflag);
+  output();
 }
 
 TEST_F(PseudoTerminal, KeysAsTheTerminalSendsThem) {
@@ -365,8 +399,16 @@ TEST_F(PseudoTerminal, AResizedWindowShowsWhatFitsOfTheScreen) {
 // pseudo-terminal; the parent gets control once it is set up.
 class ChildWithTerminal : public PseudoTerminal {
  protected:
+  enum class Group {
+    // A process group of its own, whose parent stands outside it in the
+    // same session, as a shell's job: a stop really stops it.
+    Job,
+    // A session of its own, as the first process of a terminal: its group
+    // is orphaned, and the kernel discards a stop signal sent to it.
+    Orphaned,
+  };
   template <typename Body>
-  void start(Body child) {
+  void start(Body child, Group group = Group::Job) {
     int ready[2];
     int go[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -374,10 +416,11 @@ class ChildWithTerminal : public PseudoTerminal {
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
-      // A process group of its own, whose parent stands outside it in the
-      // same session: the kernel discards a stop signal sent to a group that
-      // has no such parent (an orphaned group, as under some test runners).
-      setpgid(0, 0);
+      if (group == Group::Job) {
+        setpgid(0, 0);
+      } else {
+        setsid();
+      }
       close(ready[0]);
       close(go[1]);
       {
@@ -417,8 +460,9 @@ class ChildWithTerminal : public PseudoTerminal {
 };
 
 // A request to stop wakes a wait for a key, which ends with Ctrl-Break and
-// leaves the ending to the program; a second request while it ends ends it
-// at once, the terminal first restored (but after a hang-up left alone).
+// leaves the ending to the program; a second request of the same kind while
+// it ends ends it at once, the terminal first restored (after a hang-up too:
+// the terminal may still be there, and the try does not wait).
 TEST_F(ChildWithTerminal, AStopRequestWakesTheWaitAndASecondEndsAtOnce) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     int woke[2];
@@ -441,15 +485,11 @@ TEST_F(ChildWithTerminal, AStopRequestWakesTheWaitAndASecondEndsAtOnce) {
     pid_ = -1;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
     std::string reset = output();
-    if (sig == SIGHUP) {
-      EXPECT_EQ(reset, "") << sig;
-    } else {
-      EXPECT_FALSE(is_raw(settings())) << sig;
-      EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
-      EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
-      // The terminal's own cursor style and keypad mode are back too.
-      EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
-    }
+    EXPECT_FALSE(is_raw(settings())) << sig;
+    EXPECT_NE(reset.find("\x18\x1b(B\x1b[m"), std::string::npos) << sig;
+    EXPECT_NE(reset.find("\x1b[?25h"), std::string::npos) << sig;
+    // The terminal's own cursor style and keypad mode are back too.
+    EXPECT_NE(reset.find("\x1b[2 q\x1b[?1l\x1b>"), std::string::npos) << sig;
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);
   }
 }
@@ -482,6 +522,117 @@ TEST_F(ChildWithTerminal, StopAndContinue) {
   for (int tries = 0; tries < 50 && shown.glyph(0, 0) != "c"; ++tries) shown.feed(output());
   EXPECT_EQ(shown.row_text(0).substr(0, 5), "child");
   EXPECT_TRUE(is_raw(settings()));
+}
+
+// A request of another kind while the ending runs (the SIGHUP that a
+// session's manager sends after SIGTERM) does not end the program at once:
+// the first request stands, and the ending runs on to its end.
+TEST_F(ChildWithTerminal, ARequestOfAnotherKindDoesNotCutTheEndingShort) {
+  const std::pair<int, int> pairs[] = {
+      {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}, {SIGTERM, SIGQUIT}, {SIGQUIT, SIGHUP}};
+  for (const auto& [first, second] : pairs) {
+    start([first = first, second = second](HostTerminal& terminal) {
+      raise(first);  // the handler has run when raise returns
+      raise(second);
+      if (terminal.stop_request() != first) _exit(6);
+    });
+    int status = wait_child();
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << first << " then " << second << ": status " << status;
+    EXPECT_FALSE(is_raw(settings())) << first << " then " << second;
+    output();
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);
+  }
+}
+
+// A SIGCONT that follows no stop (a service manager sends one after
+// SIGTERM) changes no setting: once the program has given the terminal
+// back, it stays given back.
+TEST_F(ChildWithTerminal, AContinueWithoutAStopChangesNoSetting) {
+  start([this](HostTerminal&) {
+    if (tcsetattr(slave_, TCSANOW, &original_) != 0) _exit(7);
+    raise(SIGCONT);
+    termios now{};
+    if (tcgetattr(slave_, &now) != 0 || is_raw(now)) _exit(8);
+    _exit(0);
+  });
+  int status = wait_child();
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// As the first process of a terminal the stop is discarded by the kernel and
+// no SIGCONT comes: raw mode is back at once, and keys go on working.
+TEST_F(ChildWithTerminal, AStopThatDoesNotHappenGivesRawModeBackAtOnce) {
+  start(
+      [this](HostTerminal& terminal) {
+        raise(SIGTSTP);  // returns at once: nothing stops an orphaned group
+        termios now{};
+        if (tcgetattr(slave_, &now) != 0 || !is_raw(now)) _exit(9);
+        if (!(terminal.read_key(true) == Key{13, 28})) _exit(10);
+      },
+      Group::Orphaned);
+  ASSERT_EQ(write(master_, "\r", 1), 1);  // the child reads it at once: no wait for it here
+  int status = wait_child(WUNTRACED);
+  ASSERT_FALSE(WIFSTOPPED(status)) << "the group is not orphaned: the stop happened";
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_FALSE(is_raw(settings()));
+}
+
+// Keys typed while the program was stopped went through the terminal's
+// normal mode, which turned Enter into a line feed: that line feed is read
+// as Enter, as for keys typed before the start. Keys typed in raw mode
+// before the stop keep their meaning.
+TEST_F(ChildWithTerminal, KeysTypedWhileStopped) {
+  struct Case {
+    std::string before;  // typed in raw mode, not read before the stop
+    std::string while_stopped;
+    std::vector<Key> keys;
+  };
+  const Key a{'a', 30}, b{'b', 48}, x{'x', 45}, enter{13, 28}, ctrl_j{10, 36};
+  for (const Case& c : {Case{"", "ab\r", {a, b, enter}}, Case{"\n", "x\r", {ctrl_j, x, enter}},
+                        Case{"a\r", "b", {a, enter, b}}}) {
+    int read_now[2];
+    int keys[2];
+    ASSERT_EQ(pipe(read_now), 0);
+    ASSERT_EQ(pipe(keys), 0);
+    const size_t count = c.keys.size();
+    start([&](HostTerminal& terminal) {
+      close(read_now[1]);
+      close(keys[0]);
+      char go = 0;
+      if (read(read_now[0], &go, 1) != 1) _exit(11);
+      for (size_t i = 0; i < count; ++i) {
+        Key key = terminal.read_key(true);
+        uint8_t pair[2] = {key.char_code, key.scan_code};
+        if (write(keys[1], pair, 2) != 2) _exit(12);
+      }
+    });
+    close(read_now[0]);
+    close(keys[1]);
+    if (!c.before.empty()) type(c.before);
+    kill(pid_, SIGTSTP);
+    ASSERT_TRUE(WIFSTOPPED(wait_child(WUNTRACED)));
+    ASSERT_FALSE(is_raw(settings()));
+    ASSERT_EQ(write(master_, c.while_stopped.data(), c.while_stopped.size()),
+              static_cast<ssize_t>(c.while_stopped.size()));
+    kill(pid_, SIGCONT);
+    ASSERT_EQ(write(read_now[1], "g", 1), 1);
+    close(read_now[1]);
+    for (const Key& expected : c.keys) {
+      uint8_t pair[2] = {0, 0};
+      ASSERT_EQ(read(keys[0], pair, 2), 2) << c.while_stopped;
+      EXPECT_EQ((Key{pair[0], pair[1]}), expected) << c.before << " / " << c.while_stopped;
+    }
+    close(keys[0]);
+    int status = wait_child();
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    output();
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);
+  }
 }
 
 // The default constructor, in a process of its own session: first without
