@@ -326,8 +326,10 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   // What the program draws is read as it comes, so it never waits on it.
   bool terminal_read = pty.master >= 0 && !disturbance.terminal_stalls;
   bool signalled = disturbance.signal == 0;
+  bool acted = !disturbance.meanwhile;
   auto tick = [&] {
     if (terminal_read) read_terminal(pty.master, result.terminal, 0, 0);
+    if (!acted) acted = disturbance.meanwhile(pid);
     if (signalled) return;
     pid_t target = pid;
     if (!disturbance.launcher.empty()) {

@@ -79,6 +79,9 @@ struct Disturbance {
   // Sent after `signal`, in order, each as soon as the child has taken the
   // one before it (two signals of a kind that wait together are one).
   std::vector<int> then_signals;
+  // Asked every few milliseconds, given the child's process id, until it
+  // returns true: for a test that acts on the child's files while it runs.
+  std::function<bool(int)> meanwhile;
 };
 
 // run_mirdax, disturbed.
