@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -181,13 +182,17 @@ void send_in_turn(pid_t pid, int first, const std::vector<int>& signals) {
   }
 }
 
-// The environment of the child: the test's own, with a known terminal type.
-std::vector<std::string> child_environment() {
+// The environment of the child: the test's own, with a known terminal type
+// unless `added` names one, and the settings `added` after it.
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
   }
-  env.emplace_back("TERM=xterm-256color");
+  const bool term_given = std::any_of(
+      added.begin(), added.end(), [](const std::string& e) { return e.rfind("TERM=", 0) == 0; });
+  if (!term_given) env.emplace_back("TERM=xterm-256color");
+  env.insert(env.end(), added.begin(), added.end());
   return env;
 }
 
@@ -249,9 +254,7 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     pty = open_pty();
     if (tcgetattr(pty.slave, &modes_before) != 0) fail("tcgetattr");
   }
-  std::vector<std::string> env_strings = child_environment();
-  env_strings.insert(env_strings.end(), disturbance.environment.begin(),
-                     disturbance.environment.end());
+  std::vector<std::string> env_strings = child_environment(disturbance.environment);
   std::vector<char*> env;
   for (std::string& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);

@@ -41,7 +41,8 @@ RunResult run_mirdax(const std::string& dir, std::string_view input,
 struct Disturbance {
   // Another build of the program to run (a test-only one); empty: mirdax.
   std::string binary;
-  // Settings added to the child's environment, "NAME=value" each.
+  // Settings added to the child's environment, "NAME=value" each; a TERM
+  // among them replaces the usual xterm-256color.
   std::vector<std::string> environment;
   // A command that starts the program as its own child (`unshare --pid
   // --fork`, say), given the program's path as its last argument. The
