@@ -131,7 +131,9 @@ class Machine {
   virtual DosResult open(std::string_view full_name, Access access) = 0;
   virtual DosResult create(std::string_view full_name) = 0;
   virtual DosResult close(uint16_t handle) = 0;
-  // The value is the count of bytes read; 0 at the end of the file.
+  // The value is the count of bytes read; 0 at the end of the file. Fewer
+  // than asked is not the end: a file may read short before it (as files of
+  // /proc do) and may grow while it is read.
   virtual DosResult read(uint16_t handle, std::span<uint8_t> buffer) = 0;
   // The value is the count written; fewer than asked means the medium is
   // full. Writing no bytes cuts the file at its current position.

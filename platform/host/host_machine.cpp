@@ -3,6 +3,8 @@
 // when standard output is the terminal, and into standard output otherwise.
 #include "platform/host/host_machine.h"
 
+#include <new>
+
 namespace mirdax::platform::host {
 
 HostMachine::HostMachine() : files_(*this) {
@@ -13,8 +15,12 @@ HostMachine::HostMachine() : files_(*this) {
 HostMachine::~HostMachine() {
   files_.flush_standard_output();
   // After a stop request the terminal draws its last screen itself, without
-  // waiting on a terminal that may take nothing.
-  if (terminal_.stop_request() == 0) terminal_.present();
+  // waiting on a terminal that may take nothing. A drawing that finds no
+  // memory is left to the terminal's own ending, which copes with that.
+  try {
+    if (terminal_.stop_request() == 0) terminal_.present();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // The host answers as a DOS recent enough for the extended error.

@@ -149,6 +149,10 @@ std::span<const uint8_t> SimMachine::lend_blocks(uint16_t handle) {
   if (file_it == files_.end() || open_file.position >= file_it->second.size()) return {};
   size_t blocks =
       std::min((file_it->second.size() - open_file.position) / lent_block_size, lend_window_);
+  // Only blocks that a read delivers whole: none past the next short read.
+  if (read_stride_ > 0) {
+    blocks = std::min(blocks, (read_stride_ - open_file.position % read_stride_) / lent_block_size);
+  }
   // A read that a fault will strike is made as a read, never lent.
   for (const FaultState& state : faults_) {
     const Fault& fault = state.fault;
@@ -328,6 +332,7 @@ DosResult SimMachine::read_file(OpenFile& open_file, std::span<uint8_t> buffer) 
   const std::string& bytes = it->second;
   size_t start = std::min<size_t>(open_file.position, bytes.size());
   size_t count = std::min(buffer.size(), bytes.size() - start);
+  if (read_stride_ > 0) count = std::min(count, read_stride_ - start % read_stride_);
   if (count > 0) std::memcpy(buffer.data(), bytes.data() + start, count);
   open_file.position += static_cast<uint32_t>(count);
   return DosResult::success(static_cast<uint32_t>(count));

@@ -146,6 +146,9 @@ class SimMachine final : public Machine {
   // The most blocks lend_blocks lends at once (128, as a 64 KiB read-ahead
   // holds); tests set small windows to make the window's edges frequent.
   void set_lend_window(size_t blocks) { lend_window_ = blocks; }
+  // Reads of a disk file stop short at every multiple of `bytes` of its
+  // position, as files of /proc read a page at a time; 0, the start: never.
+  void set_read_stride(size_t bytes) { read_stride_ = bytes; }
 
   void inject(Fault fault);
   // A stop request (the signal's number) that comes while a key is waited
@@ -265,6 +268,7 @@ class SimMachine final : public Machine {
   std::map<Call, int> call_counts_;
   std::map<std::string, std::vector<size_t>> writes_;
   size_t lend_window_ = 128;
+  size_t read_stride_ = 0;
 
   static constexpr size_t output_room = 16 * 1024;
   bool input_redirected_ = false;

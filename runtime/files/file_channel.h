@@ -1,6 +1,8 @@
 // The channel behind each open file number, and the list of open channels.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -20,6 +22,11 @@ enum class DeviceWord : uint8_t { Disk, Kybd, Scrn, Cons, Com1, Com2, Lpt1, Lpt2
 
 // The buffer of a disk file; a character device of the system buffers one byte.
 inline constexpr uint16_t disk_buffer_size = 512;
+
+// The most bytes of a line that runs from a channel's buffer into the blocks
+// after it that a bulk pass puts together: the rest of the buffer, then the
+// longest string and the two bytes that tell where it ends.
+inline constexpr size_t joined_line_room = disk_buffer_size + 32767 + 2;
 
 struct FileChannel {
   uint8_t number = 0;
@@ -46,8 +53,9 @@ struct ChannelList {
   // to read every line one by one and compare.
   bool bulk_reading = true;
   // The bytes of a line that runs from a channel's buffer into the blocks
-  // after it, put together.
-  std::vector<uint8_t> joined_line;
+  // after it, put together. Part of the record, so that a bulk pass never
+  // allocates: where memory is short it goes on as reading line by line.
+  std::array<uint8_t, joined_line_room> joined_line;
 };
 
 inline bool is_output_mode(OpenMode mode) {

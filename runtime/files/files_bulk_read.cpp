@@ -94,12 +94,15 @@ void stand_in_lent(Runtime& rt, FileChannel& channel, std::span<const uint8_t> l
 Sweep sweep_joined(Runtime& rt, const uint8_t* head, size_t head_size,
                    std::span<const uint8_t> lent, size_t take, std::span<const uint8_t> text,
                    size_t longest) {
-  std::vector<uint8_t>& joined = rt.channels.joined_line;
-  joined.resize(head_size + take);
-  std::memcpy(joined.data(), head, head_size);
-  std::memcpy(joined.data() + head_size, lent.data(), take);
-  return bulk_lines::sweep<Blocks>(joined.data(), joined.data() + joined.size(), text.data(),
-                                   text.size(), longest);
+  // The head lies in the buffer and `take` is at most the longest line and
+  // two, so the room always holds both; the bound only guards it.
+  static_assert(joined_line_room >= disk_buffer_size + max_string_length + 2);
+  uint8_t* joined = rt.channels.joined_line.data();
+  take = std::min(take, joined_line_room - head_size);
+  std::memcpy(joined, head, head_size);
+  std::memcpy(joined + head_size, lent.data(), take);
+  return bulk_lines::sweep<Blocks>(joined, joined + head_size + take, text.data(), text.size(),
+                                   longest);
 }
 
 // How one window over the channel's buffer and the blocks lent after it

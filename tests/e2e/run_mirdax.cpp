@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +35,11 @@ namespace fs = std::filesystem;
 
 // An unnamed temporary file: made, unlinked at once, reachable by its
 // descriptor only, so the project directory holds nothing the test did not
-// put there.
+// put there. Closed on exec: a child gets it only as a standard handle.
 int anonymous_file() {
   char name[] = "/tmp/mdxioXXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) fail("mkstemp");
+  const int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) fail("mkostemp");
   unlink(name);
   return fd;
 }
@@ -181,18 +182,33 @@ void send_in_turn(pid_t pid, int first, const std::vector<int>& signals) {
   }
 }
 
-// The environment of the child: the test's own, with a known terminal type.
-std::vector<std::string> child_environment() {
+// The environment of the child: the test's own, with a known terminal type
+// unless `added` names one, and the settings `added` after it.
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
   }
-  env.emplace_back("TERM=xterm-256color");
+  const bool term_given = std::any_of(
+      added.begin(), added.end(), [](const std::string& e) { return e.rfind("TERM=", 0) == 0; });
+  if (!term_given) env.emplace_back("TERM=xterm-256color");
+  env.insert(env.end(), added.begin(), added.end());
   return env;
 }
 
 RunResult run_child(const std::string& dir, std::string_view input, StdoutTo stdout_to,
                     const Disturbance& disturbance, std::chrono::seconds limit);
+
+// In the child: `fd` becomes standard handle `target` and stays open across
+// exec (a copy made by dup2 does; a descriptor that already is the handle
+// keeps its close-on-exec mark unless it is cleared). Async-signal-safe.
+void become_handle(int fd, int target) {
+  if (fd == target) {
+    fcntl(fd, F_SETFD, 0);
+  } else {
+    dup2(fd, target);
+  }
+}
 
 }  // namespace
 
@@ -249,9 +265,7 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     pty = open_pty();
     if (tcgetattr(pty.slave, &modes_before) != 0) fail("tcgetattr");
   }
-  std::vector<std::string> env_strings = child_environment();
-  env_strings.insert(env_strings.end(), disturbance.environment.begin(),
-                     disturbance.environment.end());
+  std::vector<std::string> env_strings = child_environment(disturbance.environment);
   std::vector<char*> env;
   for (std::string& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);
@@ -282,6 +296,7 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   // already finds it full.
   if (disturbance.terminal_stalls) fill_terminal_queue(pty.slave);
 
+  const long open_max = sysconf(_SC_OPEN_MAX);
   const pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
@@ -297,19 +312,23 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     if (disturbance.close_input) {
       close(0);
     } else {
-      dup2(disturbance.input_from_terminal ? tty : in_fd, 0);
+      become_handle(disturbance.input_from_terminal ? tty : in_fd, 0);
     }
     if (disturbance.output_unread) {
-      dup2(out_pipe[1], 1);
+      become_handle(out_pipe[1], 1);
     } else if (disturbance.terminal_stalls) {
-      dup2(pty.slave, 1);
+      become_handle(pty.slave, 1);
     } else if (disturbance.output_on_terminal) {
-      dup2(tty, 1);
+      become_handle(tty, 1);
     } else {
-      dup2(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
+      become_handle(stdout_to == StdoutTo::Pipe ? out_pipe[1] : out_file, 1);
     }
-    dup2(disturbance.output_on_terminal ? tty : err_pipe[1], 2);
-    if (tty > 2) close(tty);
+    become_handle(disturbance.output_on_terminal ? tty : err_pipe[1], 2);
+    // Nor does it get what the test was started with: the program's
+    // descriptors are counted from 3 in the tests that limit them.
+    if (close_range(3, ~0U, 0) != 0) {
+      for (long fd = 3; fd < open_max; ++fd) close(static_cast<int>(fd));
+    }
     execvpe(path.c_str(), argv.data(), env.data());
     _exit(127);
   }
@@ -326,8 +345,10 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   // What the program draws is read as it comes, so it never waits on it.
   bool terminal_read = pty.master >= 0 && !disturbance.terminal_stalls;
   bool signalled = disturbance.signal == 0;
+  bool acted = !disturbance.meanwhile;
   auto tick = [&] {
     if (terminal_read) read_terminal(pty.master, result.terminal, 0, 0);
+    if (!acted) acted = disturbance.meanwhile(pid);
     if (signalled) return;
     pid_t target = pid;
     if (!disturbance.launcher.empty()) {

@@ -41,7 +41,8 @@ RunResult run_mirdax(const std::string& dir, std::string_view input,
 struct Disturbance {
   // Another build of the program to run (a test-only one); empty: mirdax.
   std::string binary;
-  // Settings added to the child's environment, "NAME=value" each.
+  // Settings added to the child's environment, "NAME=value" each; a TERM
+  // among them replaces the usual xterm-256color.
   std::vector<std::string> environment;
   // A command that starts the program as its own child (`unshare --pid
   // --fork`, say), given the program's path as its last argument. The
@@ -79,6 +80,9 @@ struct Disturbance {
   // Sent after `signal`, in order, each as soon as the child has taken the
   // one before it (two signals of a kind that wait together are one).
   std::vector<int> then_signals;
+  // Asked every few milliseconds, given the child's process id, until it
+  // returns true: for a test that acts on the child's files while it runs.
+  std::function<bool(int)> meanwhile;
 };
 
 // run_mirdax, disturbed.

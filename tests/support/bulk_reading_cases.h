@@ -31,6 +31,7 @@ struct ScanCase {
   size_t filler = 0;                 // bytes of a variable that takes string space
   bool redirected = true;            // standard output redirected, or the screen
   std::optional<size_t> read_fault;  // the read (1 for the first) that fails
+  size_t read_stride = 0;            // reads stop short at multiples of it (0: never)
 };
 
 // What one run leaves behind.
@@ -59,6 +60,7 @@ inline ScanOutcome run_scan(const ScanCase& c, bool bulk) {
   machine.set_current_directory("C:\\WORK");
   for (size_t i = 0; i < c.files.size(); ++i) machine.add_file(file_name(i), c.files[i]);
   machine.set_lend_window(c.lend_window);
+  machine.set_read_stride(c.read_stride);
   if (c.redirected) machine.redirect_output();
   if (c.read_fault) {
     machine.inject(platform::sim::Fault::failing(platform::sim::Call::Read, ".HC",

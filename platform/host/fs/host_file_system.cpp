@@ -486,23 +486,31 @@ void HostFileSystem::forget_read_ahead() {
   for (auto& [number, handle] : handles_) handle.ahead.clear();
 }
 
+// Only a read of the system that returns no byte ends the file, as on DOS;
+// it is made when the position gets there, so bytes appended meanwhile are
+// read on. A read that has delivered bytes and then finds the keep used up
+// where the last read came back short gives what it has: the file most
+// likely ends there, and the next read asks the system.
 DosResult HostFileSystem::read_disk(Handle& handle, std::span<uint8_t> buffer) {
   size_t done = 0;
   while (done < buffer.size()) {
     std::span<uint8_t> rest = buffer.subspan(done);
     size_t taken = handle.ahead.take(handle.position, rest);
     if (taken == 0) {
-      if (handle.ahead.ends_file_at(handle.position)) break;
+      if (done > 0 && handle.ahead.came_back_short_at(handle.position)) break;
       // A read as large as the keep goes straight into the caller's buffer.
-      Transfer got = rest.size() >= ReadAhead::capacity
-                         ? read_at(handle.fd, handle.position, rest)
-                         : handle.ahead.fill(handle.fd, handle.position);
+      bool direct = rest.size() >= ReadAhead::capacity;
+      Transfer got = direct ? read_at(handle.fd, handle.position, rest)
+                            : handle.ahead.fill(handle.fd, handle.position);
       if (got.count == 0) {
         if (got.error != 0 && done == 0) return fail(transfer_failure(got.error, false));
         break;
       }
-      if (rest.size() < ReadAhead::capacity) continue;
-      taken = got.count;
+      if (!direct) continue;
+      handle.position += static_cast<int64_t>(got.count);
+      done += got.count;
+      if (got.count < rest.size()) break;  // the same hint as above
+      continue;
     }
     handle.position += static_cast<int64_t>(taken);
     done += taken;

@@ -73,8 +73,7 @@ Transfer write_stream(int fd, std::span<const uint8_t> bytes) {
 }
 
 Transfer read_at(int fd, int64_t position, std::span<uint8_t> buffer) {
-  // One call: a regular file reads short only at its end, and a second call
-  // to learn that would cost as much as the first.
+  // One call: the caller decides what a short count means.
   while (true) {
     ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(position));
     if (got >= 0) return Transfer{static_cast<size_t>(got), 0};
@@ -119,24 +118,24 @@ Transfer ReadAhead::fill(int fd, int64_t position) {
   Transfer got = read_at(fd, position, std::span(bytes_.get(), capacity));
   start_ = position;
   length_ = got.count;
-  ends_file_ = got.error == 0 && got.count < capacity;
+  came_back_short_ = got.count < capacity;
   return got;
 }
 
 void ReadAhead::top_up(int fd, int64_t position) {
   std::span<const uint8_t> kept = held(position);
   if (kept.empty()) {
-    if (!ends_file_at(position)) fill(fd, position);
+    if (!came_back_short_at(position)) fill(fd, position);
     return;
   }
-  if (ends_file_) return;
+  if (came_back_short_) return;
   std::memmove(bytes_.get(), kept.data(), kept.size());
   start_ = position;
   length_ = kept.size();
   std::span<uint8_t> rest(bytes_.get() + length_, capacity - length_);
   Transfer got = read_at(fd, position + static_cast<int64_t>(length_), rest);
   length_ += got.count;
-  ends_file_ = got.error == 0 && got.count < rest.size();
+  came_back_short_ = got.count < rest.size();
 }
 
 }  // namespace mirdax::platform::host

@@ -27,14 +27,16 @@ Transfer read_stream(int fd, std::span<uint8_t> buffer, const std::atomic<int>& 
 // Writes every byte to a stream unless it fails.
 Transfer write_stream(int fd, std::span<const uint8_t> bytes);
 
-// Reads at `position` until the buffer is full or the file ends; a read that
-// comes back short is taken as the end.
+// One read at `position`. A count short of the buffer is not the end of the
+// file: files of /proc and sysfs, FUSE and network file systems read short
+// before their end, and a file may grow. Only a count of 0 ends it.
 Transfer read_at(int fd, int64_t position, std::span<uint8_t> buffer);
 // Writes every byte at `position` unless the file cannot take them.
 Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes);
 
 // The bytes of a disk file read ahead of its DOS position, so that the run
-// time's small reads seldom reach the system.
+// time's small reads seldom reach the system. It never knows where the file
+// ends: that is for a read made when the position gets there.
 class ReadAhead {
  public:
   static constexpr size_t capacity = 64 * 1024;
@@ -47,16 +49,20 @@ class ReadAhead {
   Transfer fill(int fd, int64_t position);
   // Makes the keep start at `position` and reads on after what it already
   // holds from there, so that a lender near the end of the keep has a whole
-  // keep to lend. A failed read leaves what was held.
+  // keep to lend. A failed read leaves what was held. After a read that came
+  // back short, nothing is read: the file likely ends there, and the read
+  // that finds out is left to the reads that the lent blocks stand for.
   void top_up(int fd, int64_t position);
   void clear() {
     length_ = 0;
-    ends_file_ = false;
+    came_back_short_ = false;
   }
-  // True when the last fill came back short and `position` is where it
-  // ended: the file has nothing more to read there.
-  bool ends_file_at(int64_t position) const {
-    return ends_file_ && position == start_ + static_cast<int64_t>(length_);
+  // True when the last read into the keep came back short and `position` is
+  // where its bytes end. Only a hint that the file may end there, never
+  // taken as the end: it spares a read, never skips one that could find
+  // bytes appended since.
+  bool came_back_short_at(int64_t position) const {
+    return came_back_short_ && position == start_ + static_cast<int64_t>(length_);
   }
 
  private:
@@ -65,7 +71,7 @@ class ReadAhead {
   std::unique_ptr<uint8_t[]> bytes_;
   int64_t start_ = 0;
   size_t length_ = 0;
-  bool ends_file_ = false;
+  bool came_back_short_ = false;
 };
 
 }  // namespace mirdax::platform::host

@@ -70,9 +70,33 @@ ScreenPainter::Position ScreenPainter::cursor_in_window(const ScreenModel& model
   return {row, column};
 }
 
-std::string ScreenPainter::cursor_home_of(const ScreenModel& model) const {
+std::string_view ScreenPainter::cursor_home_of(const ScreenModel& model) const {
   Position at = cursor_in_window(model);
-  return cursor_to(strings_, at.row, at.column);
+  return cursor_text(strings_, at.row, at.column);
+}
+
+size_t ScreenPainter::longest_paint() const {
+  auto longest = [](const auto& strings) {
+    size_t most = 0;
+    for (const std::string& s : strings) most = std::max(most, s.size());
+    return most;
+  };
+  size_t glyph = longest(glyphs_);
+  // The longest address has the most digits: the far corner's.
+  size_t move = cursor_text(strings_, mode_.rows - 1, mode_.columns - 1).size();
+  size_t attribute = strings_.normal.size() + strings_.bold.size() +
+                     std::max(longest(strings_.foreground) + longest(strings_.background),
+                              strings_.reverse.size());
+  size_t cell = move + attribute + glyph;
+  size_t last_cell = strings_.margins_off.size() + strings_.margins_on.size() +
+                     strings_.insert_blank.size() + strings_.insert_on.size() +
+                     strings_.insert_off.size() + 2 * cell;
+  size_t fresh = strings_.normal.size() + strings_.keypad_on.size() + strings_.clear.size();
+  size_t shape = strings_.show_cursor.size() + strings_.hide_cursor.size() +
+                 std::max({strings_.underline_cursor.size(), strings_.block_cursor.size(),
+                           strings_.strong_cursor.size()});
+  size_t cells = static_cast<size_t>(mode_.rows) * static_cast<size_t>(mode_.columns);
+  return fresh + cells * cell + last_cell + move + shape;
 }
 
 void ScreenPainter::use_attribute(uint8_t attribute, std::string& out) {
@@ -98,7 +122,7 @@ void ScreenPainter::move_to(int row, int column, const ScreenModel& model, std::
     while (at_.column < column) emit(row, at_.column, model, out);
     return;
   }
-  out += cursor_to(strings_, row, column);
+  out += cursor_text(strings_, row, column);
   at_ = {row, column};
 }
 
@@ -138,10 +162,10 @@ void ScreenPainter::emit_last_cell(const ScreenModel& model, std::string& out) {
       // Write the last cell one to the left, then insert the cell before it
       // there, which pushes the last one into the corner.
       const Cell& before = model.cell(top_ + row, column - 1);
-      out += cursor_to(strings_, row, column - 1);
+      out += cursor_text(strings_, row, column - 1);
       use_attribute(last.attribute, out);
       out += glyphs_[last.byte];
-      out += cursor_to(strings_, row, column - 1);
+      out += cursor_text(strings_, row, column - 1);
       use_attribute(before.attribute, out);
       if (!strings_.insert_blank.empty()) {
         out += strings_.insert_blank;
@@ -209,7 +233,7 @@ void ScreenPainter::paint(const ScreenModel& model, std::string& out) {
   }
   Position cursor = cursor_in_window(model);
   if (at_.row != cursor.row || at_.column != cursor.column) {
-    out += cursor_to(strings_, cursor.row, cursor.column);
+    out += cursor_text(strings_, cursor.row, cursor.column);
     at_ = cursor;
   }
   set_shape(model.cursor_shape(), out);

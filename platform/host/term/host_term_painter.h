@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/term/host_term_screen.h"
@@ -41,8 +42,14 @@ class ScreenPainter {
   // Attributes back to normal, the cursor visible in the terminal's own
   // style, keypad-transmit mode off: for leaving, and for a stop.
   std::string leaving() const;
-  // Where the cursor is put for the model, as a string to send.
-  std::string cursor_home_of(const ScreenModel& model) const;
+  // Where the cursor is put for the model, as a string to send; valid until
+  // the next drawing.
+  std::string_view cursor_home_of(const ScreenModel& model) const;
+  // The most bytes that one paint can append: every cell of the screen at
+  // most once, each with a cursor move and a change of attribute, and the
+  // bytes around them. Room for them, kept from the start, lets the screen
+  // be drawn when no memory is left.
+  size_t longest_paint() const;
 
   LastCellMethod last_cell_method() const { return last_cell_; }
   const std::string& glyph(uint8_t byte) const { return glyphs_[byte]; }

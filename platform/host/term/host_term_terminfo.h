@@ -61,6 +61,9 @@ TerminalDescription ansi_terminal();
 
 // The string that puts the cursor at (row, column), counted from 0.
 std::string cursor_to(const TerminalStrings& strings, int row, int column);
+// The same without a copy, for drawing that must not allocate: valid until
+// the next call.
+std::string_view cursor_text(const TerminalStrings& strings, int row, int column);
 
 // `capability` without its padding marks ("$<5>").
 std::string without_padding(std::string_view capability);

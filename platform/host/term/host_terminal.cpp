@@ -64,11 +64,13 @@ void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
   screen_ = ScreenModel(mode);
   ring_ = description.strings.ring.empty() ? "\x07" : description.strings.ring;
   painter_.emplace(description.strings, utf8, mode);
+  leaving_ = painter_->leaving();
+  out_.reserve(painter_->longest_paint() + leaving_.size() + ring_.size());
   decoder_.sequences = std::move(description.sequences);
   decoder_.utf8 = utf8;
 
   raw_ = raw_settings(cooked_);
-  signals_.guard(fd, cooked_, raw_, std::string(1, cancel_sequence) + painter_->leaving());
+  signals_.guard(fd, cooked_, raw_, std::string(1, cancel_sequence) + leaving_);
   raw_mode_ = tcsetattr(fd, TCSANOW, &raw_) == 0;
   if (!raw_mode_) signals_.give_back_raw_mode();
   // What was typed before this moment went through the normal mode, which
@@ -127,7 +129,7 @@ void HostTerminal::leave_after_stop() {
 void HostTerminal::draw_last_screen() {
   present();
   if (output_ok_) {
-    out_ += painter_->leaving();
+    out_ += leaving_;
     send();
   }
 }
@@ -190,7 +192,11 @@ void HostTerminal::present() {
   }
   painter_->paint(screen_, out_);
   screen_.clear_changes();
-  for (; bells_ > 0; --bells_) out_ += ring_;
+  // Bells go out in the room the drawing has, as many as there are.
+  for (; bells_ > 0; --bells_) {
+    if (out_.size() + ring_.size() > out_.capacity()) send();
+    out_ += ring_;
+  }
   signals_.set_cursor_home(painter_->cursor_home_of(screen_));
   send();
 }

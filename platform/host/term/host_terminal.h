@@ -127,6 +127,9 @@ class HostTerminal {
   std::optional<ScreenPainter> painter_;
   std::string ring_;
   int bells_ = 0;
+  std::string leaving_;  // what gives the terminal back, made at the start
+  // The bytes of one drawing, with room for the longest made at the start:
+  // the last screen is drawn even when no memory is left.
   std::string out_;
   Clock::time_point last_present_ = Clock::now();
   Clock::time_point send_deadline_ = Clock::time_point::max();  // a terminal that takes nothing

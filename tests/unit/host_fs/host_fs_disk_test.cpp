@@ -378,3 +378,83 @@ TEST_F(HostFsDiskTest, LendingNearTheEndOfTheReadAheadReadsOn) {
 
 }  // namespace
 }  // namespace mirdax::platform::host
+
+namespace mirdax::platform::host {
+namespace {
+
+std::string joined_trace(const std::vector<std::string>& trace) {
+  std::string bytes;
+  for (const std::string& entry : trace) bytes += entry.substr(entry.find(':') + 1);
+  return bytes;
+}
+
+// A file of /proc reads short long before its end (a page or so a read)
+// and is of size 0 to stat: it is read to the read that returns no byte,
+// by plain reads and through lent blocks alike.
+TEST_F(HostFsDiskTest, AFileThatReadsShortIsReadToItsEnd) {
+  const std::string source = "/proc/crypto";
+  std::ifstream in(source, std::ios::binary);
+  if (!in) GTEST_SKIP() << source << " cannot be read here";
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string bytes = all.str();
+  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::vector<uint8_t> first(ReadAhead::capacity);
+  ssize_t got = read(fd, first.data(), first.size());
+  close(fd);
+  if (got <= 0 || static_cast<size_t>(got) == bytes.size()) {
+    GTEST_SKIP() << source << " does not read short here, so it shows nothing";
+  }
+  ASSERT_EQ(symlink(source.c_str(), host("cpu.hc").c_str()), 0);
+
+  uint16_t plain = open_ok("CPU.HC", Access::Read);
+  std::vector<std::string> expected = test::plain_read_trace(fs_, plain);
+  EXPECT_EQ(joined_trace(expected), bytes);
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    uint16_t lending = open_ok("CPU.HC", Access::Read);
+    EXPECT_EQ(test::lent_read_trace(fs_, lending, seed), expected) << "seed " << seed;
+    EXPECT_TRUE(fs_.close(lending).ok());
+  }
+}
+
+// Bytes that another program appends to a file are read on, after a read
+// that found no more and in the middle of lending alike.
+TEST_F(HostFsDiskTest, BytesAppendedToAFileBeingReadAreReadOn) {
+  auto pattern = [](size_t from, size_t count) {
+    std::string bytes;
+    for (size_t i = from; i < from + count; ++i) bytes += static_cast<char>('a' + i % 23);
+    return bytes;
+  };
+  auto append = [&](const std::string& bytes) {
+    std::ofstream(host("grow.hc"), std::ios::binary | std::ios::app) << bytes;
+  };
+  put("grow.hc", pattern(0, 1000));
+  uint16_t handle = open_ok("GROW.HC", Access::Read);
+  std::string read_so_far;
+  auto read_to_end = [&] {
+    for (std::string some; !(some = read_some(handle, 512)).empty();) read_so_far += some;
+  };
+  read_to_end();
+  EXPECT_EQ(read_so_far, pattern(0, 1000));
+
+  // Appended after the end was found.
+  append(pattern(1000, 700));
+  read_to_end();
+  EXPECT_EQ(read_so_far, pattern(0, 1700));
+
+  // Appended while blocks are lent: the blocks lent and the reads after them
+  // give the bytes in order, the new ones too.
+  append(pattern(1700, 1300));
+  read_so_far += read_some(handle, 256);
+  std::span<const uint8_t> lent = fs_.lend_blocks(handle);
+  ASSERT_GE(lent.size(), 512u);
+  read_so_far += std::string(lent.begin(), lent.begin() + 512);
+  fs_.consume_blocks(handle, 1);
+  append(pattern(3000, 5000));
+  read_to_end();
+  EXPECT_EQ(read_so_far, pattern(0, 8000));
+}
+
+}  // namespace
+}  // namespace mirdax::platform::host

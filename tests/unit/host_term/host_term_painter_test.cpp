@@ -174,5 +174,39 @@ TEST(ScreenPainter, TerminalAlwaysEndsUpShowingTheModel) {
   }
 }
 
+// The room kept for one drawing holds the longest: every cell with another
+// attribute than the cell before it and a glyph of three bytes, cleared
+// first, with the cursor's look set, on the terminals that draw the most.
+TEST(ScreenPainter, NoDrawingIsLongerThanTheRoomKeptForIt) {
+  std::vector<std::pair<std::string, TerminalStrings>> terminals;
+  for (const char* name : {"xterm-256color", "linux", "screen"}) {
+    if (auto description = load_terminal(name, -1))
+      terminals.emplace_back(name, description->strings);
+  }
+  TerminalStrings inserting = ansi_terminal().strings;
+  inserting.margins_off = inserting.margins_on = "";
+  inserting.insert_on = "\x1b[4h";
+  inserting.insert_off = "\x1b[4l";
+  terminals.emplace_back("ansi", ansi_terminal().strings);
+  terminals.emplace_back("ansi, inserting at the corner", inserting);
+  for (const auto& [name, strings] : terminals) {
+    for (VideoMode mode : {VideoMode{80, 25}, VideoMode{132, 60}, VideoMode{3, 2}}) {
+      SCOPED_TRACE(name + " " + std::to_string(mode.columns) + "x" + std::to_string(mode.rows));
+      ScreenModel model(mode);
+      for (int r = 0; r < mode.rows; ++r) {
+        for (int c = 0; c < mode.columns; ++c) {
+          int i = r * mode.columns + c;
+          model.write_cell(r, c, static_cast<uint8_t>(176 + i % 48),
+                           static_cast<uint8_t>(0x8F - (i % 2) * 0x17));
+        }
+      }
+      model.set_cursor(mode.rows - 1, mode.columns - 1);
+      model.set_cursor_shape(CursorShape::LowerHalf);
+      ScreenPainter painter(strings, true, mode);
+      EXPECT_LE(paint(painter, model).size(), painter.longest_paint());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirdax::platform::host

@@ -117,5 +117,21 @@ TEST(BulkReading, ReadFailuresStrikeAtTheSameBlock) {
   }
 }
 
+// Reads that stop short before the end of a file, at every stride of its
+// bytes as files of /proc stop at each page, leave a buffer partly filled in
+// the middle of the file: the pass hands such lines to reading and goes on.
+TEST(BulkReading, ReadsThatStopShortReadAlike) {
+  std::string with_hits = lines_of(37, 3000);
+  for (size_t at = 100; at < with_hits.size(); at += 4099) with_hits[at] = ';';
+  for (size_t stride : {100, 700, 1024, 4096, 5000}) {
+    ScanCase c;
+    c.text = ";";
+    c.files = {with_hits, lines_of(600, 40) + ";"};
+    c.read_stride = stride;
+    expect_same(c, "reads stop at every " + std::to_string(stride) + " bytes");
+    EXPECT_NE(run_scan(c, true).log.find("F1.HC(41)"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace mirdax::test
