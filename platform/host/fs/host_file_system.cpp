@@ -254,7 +254,9 @@ std::span<const uint8_t> HostFileSystem::lend_blocks(uint16_t number) {
   Handle* handle = find(number);
   if (!handle || handle->kind != Kind::DiskFile || handle->access == Access::Write) return {};
   if (handle->ahead.held(handle->position).size() < ReadAhead::capacity / 4) {
-    if (!write_out_before_access(*handle).ok()) return {};  // the next read reports it
+    // Blocks still to be written out to this file: the reads that the
+    // lender falls back on write them out and report their outcome.
+    if (waits_for_write_out(*handle)) return {};
     handle->ahead.top_up(handle->fd, handle->position);
   }
   return whole_blocks(handle->ahead.held(handle->position));

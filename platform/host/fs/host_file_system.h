@@ -133,6 +133,9 @@ class HostFileSystem {
   // and a failure kept for `accessed` itself.
   DosResult write_out_before_access(Handle& accessed, bool writing = false);
   DosResult write_out_file(dev_t device, ino_t inode, const Handle* except);
+  // Whether a read through `accessed` has blocks to write out first (or a
+  // failure to report).
+  bool waits_for_write_out(const Handle& accessed) const;
   void write_out_all_gathered(bool keep_failures);
   // At close: the last write-out and the reservation given back.
   DosResult finish_gathering(Handle& handle);

@@ -78,6 +78,14 @@ DosResult HostFileSystem::write_out_before_access(Handle& accessed, bool writing
   return write_out_file(accessed.device, accessed.inode, writing ? &accessed : nullptr);
 }
 
+bool HostFileSystem::waits_for_write_out(const Handle& accessed) const {
+  if (accessed.gathered.has_failure()) return true;
+  for (size_t i = 0; i < holding_count_; ++i) {
+    if (same_file(*holding_[i], accessed.device, accessed.inode)) return true;
+  }
+  return false;
+}
+
 DosResult HostFileSystem::write_out_file(dev_t device, ino_t inode, const Handle* except) {
   DosResult outcome = DosResult::success();
   for (size_t i = holding_count_; i-- > 0;) {

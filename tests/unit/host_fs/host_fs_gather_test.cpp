@@ -320,5 +320,51 @@ INSTANTIATE_TEST_SUITE_P(Settings, GatheringEquivalence,
                                            Setting{"FileSizeLimitOnABlock", 0, 512 * 1024}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Room kept past a file's end is given back: at the close, and at an open
+// for writing of a file that a killed run left with some.
+bool space_past_end(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 &&
+         holds_space_past_its_end(st.st_size, st.st_blocks, st.st_blksize);
+}
+
+class GatheringRoom : public HostFsDiskTest {
+ protected:
+  void SetUp() override {
+    HostFsDiskTest::SetUp();
+    const std::string kind = file_system_name(root_);
+    if (!gathers_on(kind)) GTEST_SKIP() << "/tmp is on " << kind << ", where nothing is gathered";
+  }
+};
+
+TEST_F(GatheringRoom, TheCloseGivesBackWhatWasKeptPastTheEnd) {
+  DosResult made = fs_.create(dos("LOG.TXT"));
+  ASSERT_TRUE(made.ok());
+  const uint16_t handle = static_cast<uint16_t>(made.value);
+  const std::string block(512, 'x');
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fs_.write(handle, bytes_of(block)).value, 512u);
+  EXPECT_TRUE(space_past_end(host("log.txt"))) << "no room was kept";
+  EXPECT_TRUE(fs_.close(handle).ok());
+  EXPECT_FALSE(space_past_end(host("log.txt")));
+  EXPECT_EQ(contents("log.txt"), block + block + block);
+}
+
+TEST_F(GatheringRoom, AnOpenForWritingGivesBackWhatAKilledRunKept) {
+  for (const Access access : {Access::Read, Access::Write, Access::ReadWrite}) {
+    SCOPED_TRACE(static_cast<int>(access));
+    put("old.txt", std::string(1000, 'o'));
+    const int fd = ::open(host("old.txt").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, 1000, 1 << 20), 0);
+    ::close(fd);
+    ASSERT_TRUE(space_past_end(host("old.txt")));
+    const uint16_t handle = open_ok("OLD.TXT", access);
+    // A file opened only for reading is left as it is.
+    EXPECT_EQ(space_past_end(host("old.txt")), access == Access::Read);
+    EXPECT_TRUE(fs_.close(handle).ok());
+    EXPECT_EQ(contents("old.txt"), std::string(1000, 'o'));
+  }
+}
+
 }  // namespace
 }  // namespace mirdax::platform::host
