@@ -16,9 +16,11 @@
 namespace mirdax::platform::host {
 namespace {
 
-// Space is reserved this far ahead of the block that needs it: one
-// reservation for each full set of gathered bytes.
-constexpr int64_t reservation_step = static_cast<int64_t>(GatheredWrites::capacity);
+// Space is reserved this far ahead of the block that needs it, one call
+// for four full sets of gathered bytes; where that much room is not left,
+// only as far as one set reaches.
+constexpr int64_t reservation_step = 4 * static_cast<int64_t>(GatheredWrites::capacity);
+constexpr int64_t reservation_near_full = static_cast<int64_t>(GatheredWrites::capacity);
 
 // The file-size limit (ulimit -f): a write that passes it comes back short.
 // Read at every reservation, since the limit can be lowered meanwhile.
@@ -96,6 +98,10 @@ bool GatheredWrites::reserve(int fd, int64_t position, int64_t end) {
   if (end > limit) return false;  // the block meets the limit at its own write-out
   int64_t to = std::min(position + reservation_step, limit);
   int refused = reserve_keeping_size(fd, position, to);
+  if ((refused == ENOSPC || refused == EDQUOT) && to > position + reservation_near_full) {
+    to = position + reservation_near_full;
+    refused = reserve_keeping_size(fd, position, to);
+  }
   // A reservation that failed half-way may keep what it got (ext4, xfs).
   if (refused != EOPNOTSUPP) reserved_any_ = true;
   if (refused != 0) {
