@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -282,6 +283,50 @@ std::optional<Pair> run_both(size_t tmpfs_size, long limit, std::string& why) {
   return pair;
 }
 
+// Runs `body` in a child process of its own session, in a fresh tmpfs of
+// `size` bytes of its own mount namespace; what `body` returns, or nothing
+// when the child could not set up.
+std::optional<std::string> in_small_tmpfs(
+    size_t size, const std::function<std::string(const std::string&)>& body) {
+  char pattern[] = "/tmp/mdxfXXXXXX";
+  if (mkdtemp(pattern) == nullptr) return std::nullopt;
+  const std::string root = pattern;
+  const std::string dir = root + "/t";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mkdir(dir.c_str(), 0700) != 0) {
+      _exit(3);
+    }
+    const std::string options = "size=" + std::to_string(size);
+    if (mount("mirdax-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) _exit(5);
+    if (chdir(dir.c_str()) != 0) _exit(6);
+    const std::string text = body(dir);
+    if (chdir("/") != 0) _exit(8);
+    umount(dir.c_str());
+    write_file(root + "/out.txt", text);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::optional<std::string> text;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) text = host_file(root + "/out.txt");
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return text;
+}
+
+// Fills the file system behind the program's back, as another program would.
+void fill_disk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::vector<char> chunk(4096, 'f');
+  while (write(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(fd);
+}
+
 bool gathers_on(const std::string& file_system) {
   return file_system == "ext4" || file_system == "xfs" || file_system == "tmpfs";
 }
@@ -319,6 +364,68 @@ INSTANTIATE_TEST_SUITE_P(Settings, GatheringEquivalence,
                                            Setting{"FileSizeLimit", 0, 700000 + 123},
                                            Setting{"FileSizeLimitOnABlock", 0, 512 * 1024}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A write-out that fails is reported by the call that makes it. Here the
+// room kept for the gathered blocks is taken from under them (another
+// program cuts the file and fills the disk): whichever call writes them out
+// reports a write fault; after a wait, which cannot report it, the next
+// call on the file's handle does; a disk reset drops them.
+TEST(GatheredWriteOut, FailureIsReportedByTheCallThatWritesItOut) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs the superuser to mount a small tmpfs; run as root to test";
+  const std::optional<std::string> text = in_small_tmpfs(1024 * 1024, [](const std::string& dir) {
+    std::string lines;
+    for (const char* call : {"close", "seek", "open", "read through another handle",
+                             "write through another handle", "wait, then write", "disk reset"}) {
+      FakeConsole con;
+      HostFileSystem fs(con, WriteGathering::WhereReserved);
+      std::string directory;
+      if (!fs.current_directory(2, directory).ok()) return std::string("no directory");
+      const std::string prefix = "C:\\" + directory + "\\";
+      const uint16_t log = static_cast<uint16_t>(fs.create(prefix + "LOG.TXT").value);
+      const uint16_t other =
+          static_cast<uint16_t>(fs.open(prefix + "LOG.TXT", Access::ReadWrite).value);
+      const std::vector<uint8_t> block(512, 'b');
+      for (int i = 0; i < 10; ++i) fs.write(log, block);
+      struct stat st {};
+      stat((dir + "/log.txt").c_str(), &st);
+      const bool gathered = st.st_size == 0;
+      (void)!truncate((dir + "/log.txt").c_str(), 0);
+      fill_disk(dir + "/filler");
+      const std::string call_name = call;
+      DosResult outcome;
+      uint8_t buffer[16];
+      if (call_name == "close") {
+        outcome = fs.close(log);
+      } else if (call_name == "seek") {
+        outcome = fs.seek(log, 0, SeekFrom::End);
+      } else if (call_name == "open") {
+        outcome = fs.open(prefix + "LOG.TXT", Access::Read);
+      } else if (call_name == "read through another handle") {
+        outcome = fs.read(other, buffer);
+      } else if (call_name == "write through another handle") {
+        outcome = fs.write(other, block);
+      } else if (call_name == "wait, then write") {
+        fs.write_out_before_wait();
+        outcome = fs.write(log, block);
+      } else {
+        fs.disk_reset();
+        outcome = fs.close(log);
+      }
+      lines +=
+          call_name + (gathered ? "" : " (not gathered)") + ": " + outcome_text(outcome) + "\n";
+      unlink((dir + "/filler").c_str());
+      unlink((dir + "/log.txt").c_str());
+    }
+    return lines;
+  });
+  ASSERT_TRUE(text) << "the child could not mount its tmpfs";
+  const std::string fault =
+      ": error 0 critical " + std::to_string(critical_code::write_fault) + "\n";
+  EXPECT_EQ(*text, "close" + fault + "seek" + fault + "open" + fault +
+                       "read through another handle" + fault + "write through another handle" +
+                       fault + "wait, then write" + fault + "disk reset: error 0 value 0\n");
+}
 
 // Room kept past a file's end is given back: at the close, and at an open
 // for writing of a file that a killed run left with some.
