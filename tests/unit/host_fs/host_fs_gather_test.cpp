@@ -5,7 +5,8 @@
 // private mount namespace, as the superuser), under a file-size limit on
 // the file system of /tmp, and under both at once. Each run is a child
 // process in a session of its own, so that its mounts and its limit stay
-// its own.
+// its own. Then: the call that writes gathered blocks out reports its
+// failure, and the room kept past a file's end is given back.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
