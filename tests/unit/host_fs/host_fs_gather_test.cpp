@@ -428,6 +428,40 @@ TEST(GatheredWriteOut, FailureIsReportedByTheCallThatWritesItOut) {
                        fault + "wait, then write" + fault + "disk reset: error 0 value 0\n");
 }
 
+// A cut frees the room kept past it: blocks after it are taken only once
+// room is kept for them again, so a disk that fills meanwhile (another
+// program) makes the next write come back short, as it does block by block.
+TEST(GatheredWriteOut, AfterACutTheRoomIsKeptAgainFirst) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs the superuser to mount a small tmpfs; run as root to test";
+  const std::optional<std::string> text = in_small_tmpfs(1024 * 1024, [](const std::string& dir) {
+    std::string lines;
+    for (const WriteGathering gathering : {WriteGathering::WhereReserved, WriteGathering::Off}) {
+      FakeConsole con;
+      HostFileSystem fs(con, gathering);
+      std::string directory;
+      if (!fs.current_directory(2, directory).ok()) return std::string("no directory");
+      const std::string prefix = "C:\\" + directory + "\\";
+      const uint16_t log = static_cast<uint16_t>(fs.create(prefix + "LOG.TXT").value);
+      const std::vector<uint8_t> block(512, 'b');
+      for (int i = 0; i < 10; ++i) fs.write(log, block);
+      fs.seek(log, 1024, SeekFrom::Start);
+      lines += "cut: " + outcome_text(fs.write(log, {})) + "\n";
+      fill_disk(dir + "/filler");
+      for (int i = 0; i < 10; ++i) lines += "write: " + outcome_text(fs.write(log, block)) + "\n";
+      lines += "close: " + outcome_text(fs.close(log)) + "\n";
+      lines += "size " + std::to_string(host_file(dir + "/log.txt").size()) + "\n";
+      unlink((dir + "/filler").c_str());
+      unlink((dir + "/log.txt").c_str());
+    }
+    return lines;
+  });
+  ASSERT_TRUE(text) << "the child could not mount its tmpfs";
+  const std::string gathered = text->substr(0, text->size() / 2);
+  EXPECT_EQ(gathered + gathered, *text) << "not as block by block";
+  EXPECT_NE(gathered.find("write: error 0 value 0\n"), std::string::npos) << gathered;
+}
+
 // Room kept past a file's end is given back: at the close, and at an open
 // for writing of a file that a killed run left with some.
 bool space_past_end(const std::string& path) {
