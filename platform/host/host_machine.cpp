@@ -128,8 +128,10 @@ std::optional<Key> HostMachine::peek_key(bool enhanced_functions) {
 }
 
 Key HostMachine::read_key(bool enhanced_functions) {
-  // Whatever went to standard output should be visible before the wait.
+  // Whatever went to standard output should be visible before the wait,
+  // and whatever went to a disk file should be in it.
   files_.flush_standard_output();
+  files_.write_out_before_wait();
   return terminal_.read_key(enhanced_functions);
 }
 
@@ -141,12 +143,14 @@ const std::atomic<int>& HostMachine::stop_request() {
 // endless run of Ctrl-Break keys.
 int HostMachine::read_byte() {
   if (!terminal_.has_terminal()) return -1;
+  files_.write_out_before_wait();
   return terminal_.read_key(false).char_code;
 }
 void HostMachine::write_byte(uint8_t byte) {
   terminal_.teletype(byte);
 }
 bool HostMachine::wait_for_readable(int fd) {
+  files_.write_out_before_wait();
   return terminal_.wait_for_readable(fd);
 }
 const std::atomic<int>& HostMachine::stop_word() {

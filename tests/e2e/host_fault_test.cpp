@@ -49,7 +49,8 @@ class HostFault : public ::testing::Test {
   // Runs the binary in a fresh tmpfs mounted with `options`, holding the
   // project; `setup` runs there first (sh). The log, if any, is copied out
   // to `kept` before the mount goes.
-  RunResult run_on_tmpfs(const std::string& options, const std::string& setup) {
+  RunResult run_on_tmpfs(const std::string& options, const std::string& setup,
+                         const std::string& binary = MIRDAX_BINARY) {
     const std::string script =
         "set -e\n"
         "mount -t tmpfs -o " +
@@ -67,7 +68,7 @@ class HostFault : public ::testing::Test {
         "exit $status\n";
     return run_command(stage.path(),
                        {"unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh",
-                        mount_point.path(), stage.path(), MIRDAX_BINARY, kept.path()},
+                        mount_point.path(), stage.path(), binary, kept.path()},
                        input);
   }
 
@@ -113,6 +114,61 @@ TEST_F(HostFault, NoRoomAtAllIsDiskFull) {
       run_on_tmpfs("size=256k", "dd if=/dev/zero of=filler bs=4096 2>/dev/null || true");
   expect_report_after_first_hits(run, "Disk full");
   expect_log_prefix(1);
+}
+
+// A log of many times the gathered blocks fills the disk part-way: the
+// same log and the same report as when every block is written at its own
+// write-out, for several amounts of room left.
+TEST_F(HostFault, DiskFillingUnderGatheredWritesIsDiskFullAsBlockByBlock) {
+  std::string source;
+  for (int n = 1; n <= 40000; ++n) source += "  printf(\"" + std::to_string(n) + "\");\r\n";
+  stage.write("main.hc", source);
+  for (const char* left : {"300000", "700123", "1048576"}) {
+    SCOPED_TRACE(std::string("room left: ") + left);
+    const std::string setup =
+        "dd if=/dev/zero of=filler bs=4096 2>/dev/null || true\ntruncate -s -" + std::string(left) +
+        " filler";
+    const RunResult gathered = run_on_tmpfs("size=2m", setup);
+    const std::string gathered_log = kept.read("mirdax.txt").value_or("");
+    const RunResult block_by_block = run_on_tmpfs("size=2m", setup, MIRDAX_BLOCK_BY_BLOCK_BINARY);
+    const std::string block_log = kept.read("mirdax.txt").value_or("");
+    ASSERT_TRUE(ended_cleanly(gathered)) << gathered.err;
+    ASSERT_TRUE(ended_cleanly(block_by_block)) << block_by_block.err;
+    EXPECT_NE(block_by_block.out.find("\r\nDisk full in module MIRDAX"), std::string::npos);
+    EXPECT_GT(block_log.size(), 250000u);
+    EXPECT_EQ(gathered.out, block_by_block.out);
+    EXPECT_EQ(gathered_log.size(), block_log.size());
+    EXPECT_TRUE(gathered_log == block_log) << "the logs differ";
+  }
+}
+
+// The file-size limit on the file system the tests run on (where the log
+// is gathered when that is ext4 or xfs), past many gathered blocks: the
+// same log and the same report as block by block.
+TEST(FileSizeLimitUnderGatheredWrites, IsDiskFullAsBlockByBlock) {
+  std::string source;
+  for (int n = 1; n <= 40000; ++n) source += "  printf(\"" + std::to_string(n) + "\");\r\n";
+  for (const long limit : {700123L, 512L * 1024}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    std::string logs[2];
+    std::string outs[2];
+    for (int i = 0; i < 2; ++i) {
+      ScratchDir dir;
+      dir.write("main.hc", source);
+      dir.write("progs.src", "main.hc\r\n");
+      Disturbance disturbance;
+      disturbance.file_size_limit = limit;
+      if (i == 1) disturbance.binary = MIRDAX_BLOCK_BY_BLOCK_BINARY;
+      const RunResult run = run_mirdax_disturbed(dir.path(), "printf\r\nn\r\n", disturbance);
+      ASSERT_TRUE(ended_cleanly(run)) << run.err;
+      logs[i] = dir.read("mirdax.txt").value_or("");
+      outs[i] = run.out;
+    }
+    EXPECT_EQ(logs[1].size(), static_cast<size_t>(limit));
+    EXPECT_NE(outs[1].find("\r\nDisk full in module MIRDAX"), std::string::npos);
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_TRUE(logs[0] == logs[1]) << "the logs differ";
+  }
 }
 
 // No free inode: the log cannot be made, as when DOS has no directory entry

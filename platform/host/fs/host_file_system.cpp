@@ -42,6 +42,12 @@ bool means_full(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EPIPE;
 }
 
+// Failures for want of room on the disk, which this run's own reservations
+// may have caused.
+bool means_no_room(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
+
 // One read, repeated only when a signal interrupted it.
 Transfer read_once(int fd, std::span<uint8_t> buffer) {
   for (;;) {
@@ -65,7 +71,8 @@ const std::atomic<int>& ConsoleDevice::stop_word() {
   return never;
 }
 
-HostFileSystem::HostFileSystem(ConsoleDevice& con) : con_(con) {
+HostFileSystem::HostFileSystem(ConsoleDevice& con, WriteGathering gathering)
+    : con_(con), gathering_(gathering) {
   output_.reserve(output_capacity);
   Handle input;
   input.kind = Kind::StandardInput;
@@ -82,6 +89,7 @@ HostFileSystem::HostFileSystem(ConsoleDevice& con) : con_(con) {
 HostFileSystem::~HostFileSystem() {
   flush_output();
   for (auto& [number, handle] : handles_) {
+    if (handle.kind == Kind::DiskFile) (void)finish_gathering(handle);
     if (handle.kind == Kind::DiskFile || handle.kind == Kind::HostDevice) ::close(handle.fd);
   }
 }
@@ -135,10 +143,18 @@ DosResult HostFileSystem::create(std::string_view full_name) {
   if (!walked.outcome.ok()) return fail(walked.outcome);
   if (walked.device) return add_device(*walked.device, Access::ReadWrite);
   bool making = !walked.host_name;
+  // The cut must find every gathered block of the file in it.
+  struct stat before {};
+  bool existed = !making && stat(walked.host_path().c_str(), &before) == 0;
+  if (existed) {
+    DosResult out = write_out_file(before.st_dev, before.st_ino, nullptr);
+    if (!out.ok()) return out;
+  }
   DosResult made = unless_directory_gone(
       open_host(walked, O_RDWR | O_TRUNC | (making ? O_CREAT : 0), Access::ReadWrite),
       walked.directory);
   forget_read_ahead();  // the file may have been cut
+  if (existed) forget_reservations_of(before.st_dev, before.st_ino);
   if (making && made.ok()) views_.add_created(walked.directory, lower_case(walked.last_component));
   return made;
 }
@@ -146,6 +162,8 @@ DosResult HostFileSystem::create(std::string_view full_name) {
 DosResult HostFileSystem::close(uint16_t number) {
   auto found = handles_.find(number);
   if (found == handles_.end()) return fail(DosResult::failure(dos_error::invalid_handle));
+  DosResult written = DosResult::success();
+  if (found->second.kind == Kind::DiskFile) written = finish_gathering(found->second);
   Handle handle = std::move(found->second);
   handles_.erase(found);
   if (!any_file_open()) forget_names();  // a search has ended
@@ -158,7 +176,7 @@ DosResult HostFileSystem::close(uint16_t number) {
   if (::close(handle.fd) != 0 && errno != EINTR) {
     return fail(transfer_failure(errno, handle.kind == Kind::HostDevice));
   }
-  return DosResult::success();
+  return written;
 }
 
 DosResult HostFileSystem::read(uint16_t number, std::span<uint8_t> buffer) {
@@ -167,6 +185,7 @@ DosResult HostFileSystem::read(uint16_t number, std::span<uint8_t> buffer) {
   if (handle->access == Access::Write) return fail(DosResult::failure(dos_error::access_denied));
   switch (handle->kind) {
     case Kind::DiskFile:
+      if (DosResult out = write_out_before_access(*handle); !out.ok()) return out;
       return read_disk(*handle, buffer);
     case Kind::StandardInput:
     case Kind::StandardOutput:
@@ -235,6 +254,9 @@ std::span<const uint8_t> HostFileSystem::lend_blocks(uint16_t number) {
   Handle* handle = find(number);
   if (!handle || handle->kind != Kind::DiskFile || handle->access == Access::Write) return {};
   if (handle->ahead.held(handle->position).size() < ReadAhead::capacity / 4) {
+    // Blocks still to be written out to this file: the reads that the
+    // lender falls back on write them out and report their outcome.
+    if (waits_for_write_out(*handle)) return {};
     handle->ahead.top_up(handle->fd, handle->position);
   }
   return whole_blocks(handle->ahead.held(handle->position));
@@ -290,6 +312,7 @@ DosResult HostFileSystem::seek(uint16_t number, int32_t offset, SeekFrom from) {
                                 : transfer_failure(errno, false));
   }
   if (handle->kind != Kind::DiskFile) return DosResult::success(0);  // devices have no position
+  if (DosResult out = write_out_before_access(*handle); !out.ok()) return out;
 
   int64_t base = handle->position;
   if (from == SeekFrom::Start) base = 0;
@@ -351,9 +374,11 @@ uint16_t HostFileSystem::extended_error() {
   return extended_error_;
 }
 
-// Every write reaches the host before its call returns: there are no disk
-// buffers to write out.
-void HostFileSystem::disk_reset() {}
+// Gathered blocks are the only disk buffers; what cannot be written is
+// dropped, as the reset drops a write-protected disk's buffers.
+void HostFileSystem::disk_reset() {
+  write_out_all_gathered(false);
+}
 
 void HostFileSystem::flush_standard_output() {
   flush_output();
@@ -429,7 +454,8 @@ DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access 
   do {
     fd = ::openat(relative ? walked.directory_fd : AT_FDCWD, name.c_str(),
                   flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) != 0 && means_no_room(errno) &&
+                                         give_back_reservations_on(0))));
   if (fd < 0) {
     int error = errno;
     DosResult refused = fail(open_failure(error));
@@ -451,12 +477,23 @@ DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access 
   // regular files and block devices never wait, whatever the flag says.
   bool stream = is_stream(st.st_mode);
 
+  if (!stream) {
+    // Gathered blocks of this file reach it before anyone else sees it.
+    DosResult out = write_out_file(st.st_dev, st.st_ino, nullptr);
+    if (!out.ok()) {
+      ::close(fd);
+      return out;
+    }
+    give_back_left_over(fd, st, access);
+  }
+
   Handle handle;
   handle.kind = stream ? Kind::HostDevice : Kind::DiskFile;
   handle.fd = fd;
   handle.access = access;
   handle.device = st.st_dev;
   handle.inode = st.st_ino;
+  if (gathering_ == WriteGathering::Off || access == Access::Read) handle.gathered.refuse();
   return add_handle(std::move(handle));
 }
 
@@ -558,6 +595,7 @@ DosResult HostFileSystem::write_disk(Handle& handle, std::span<const uint8_t> by
   // Any handle on this file may be reading it; the others keep their
   // read-ahead, so that writing the log does not read a source file again.
   forget_read_ahead_of(handle);
+  if (std::optional<DosResult> gathered = gather(handle, bytes)) return *gathered;
   if (bytes.empty()) {
     // Writing nothing cuts the file at the position (or lengthens it to it).
     int cut;
@@ -565,9 +603,17 @@ DosResult HostFileSystem::write_disk(Handle& handle, std::span<const uint8_t> by
       cut = ftruncate(handle.fd, static_cast<off_t>(handle.position));
     } while (cut != 0 && errno == EINTR);
     if (cut != 0) return fail(transfer_failure(errno, false));
+    forget_reservations_of(handle.device, handle.inode);  // the cut freed them
     return DosResult::success(0);
   }
   Transfer put = write_at(handle.fd, handle.position, bytes);
+  if (put.count < bytes.size() && means_no_room(put.error) &&
+      give_back_reservations_on(handle.device)) {
+    // The room that this run kept for other blocks is the disk's again.
+    Transfer rest = write_at(handle.fd, handle.position + static_cast<int64_t>(put.count),
+                             bytes.subspan(put.count));
+    put = Transfer{put.count + rest.count, rest.error};
+  }
   handle.position += static_cast<int64_t>(put.count);
   if (put.error != 0 && !means_full(put.error)) return fail(transfer_failure(put.error, false));
   return DosResult::success(static_cast<uint32_t>(put.count));

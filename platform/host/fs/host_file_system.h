@@ -5,9 +5,11 @@
 // reached by name in any directory.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <cstdint>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -18,6 +20,7 @@
 
 #include "platform/host/fs/dos_names.h"
 #include "platform/host/fs/host_fs_directory_views.h"
+#include "platform/host/fs/host_fs_gather.h"
 #include "platform/host/fs/host_fs_io.h"
 #include "platform/host/fs/host_fs_name_walk.h"
 #include "platform/machine.h"
@@ -41,7 +44,8 @@ struct ConsoleDevice {
 
 class HostFileSystem {
  public:
-  explicit HostFileSystem(ConsoleDevice& con);
+  explicit HostFileSystem(ConsoleDevice& con,
+                          WriteGathering gathering = write_gathering_by_default());
   ~HostFileSystem();
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
@@ -64,6 +68,9 @@ class HostFileSystem {
   void disk_reset();
   // Hands the bytes waiting for standard output to the host.
   void flush_standard_output();
+  // Writes out every file's gathered blocks before a wait (for a key, for a
+  // device); a failure is reported by the next call on the file's handle.
+  void write_out_before_wait();
 
  private:
   enum class Kind {
@@ -86,6 +93,7 @@ class HostFileSystem {
     // handles on the same file (DiskFile only).
     dev_t device = 0;
     ino_t inode = 0;
+    GatheredWrites gathered;  // DiskFile only
   };
 
   static constexpr size_t output_capacity = 16 * 1024;
@@ -115,12 +123,44 @@ class HostFileSystem {
   // False when the host refused some of the waiting bytes (they are dropped).
   bool flush_output();
 
+  // Gathering disk files' write-outs (host_fs_gathering.cpp).
+  // The outcome of a write taken into the gathered bytes, or nothing when
+  // the bytes are to be written at once (the gathered ones are out then).
+  std::optional<DosResult> gather(Handle& handle, std::span<const uint8_t> bytes);
+  DosResult write_out_gathered(Handle& handle);
+  // Before the file is read, sized or written through `accessed`: the
+  // blocks gathered for it (through other handles only, when `writing`),
+  // and a failure kept for `accessed` itself.
+  DosResult write_out_before_access(Handle& accessed, bool writing = false);
+  DosResult write_out_file(dev_t device, ino_t inode, const Handle* except);
+  // Whether a read through `accessed` has blocks to write out first (or a
+  // failure to report).
+  bool waits_for_write_out(const Handle& accessed) const;
+  void write_out_all_gathered(bool keep_failures);
+  // At close: the last write-out and the reservation given back.
+  DosResult finish_gathering(Handle& handle);
+  // After a cut of the file through any handle: its reservations are gone.
+  void forget_reservations_of(dev_t device, ino_t inode);
+  // Gives back every reservation on `device` (all when `device` is 0); true
+  // when there was one, so that a write that found no room may try again.
+  bool give_back_reservations_on(dev_t device);
+  // A file opened for writing that an earlier, killed run left reserved.
+  void give_back_left_over(int fd, const struct stat& st, Access access);
+  void hold(Handle& handle);
+  void release_hold(const Handle& handle);
+
   ConsoleDevice& con_;
   DirectoryViews views_;
   std::optional<std::string> current_dos_directory_;
   std::map<uint16_t, Handle> handles_;
   std::vector<uint8_t> output_;
   uint16_t extended_error_ = dos_error::none;
+
+  // Gathered write-outs: at most this many files hold gathered blocks.
+  static constexpr size_t most_gathering = 4;
+  WriteGathering gathering_;
+  std::array<Handle*, most_gathering> holding_{};  // the handles with gathered blocks
+  size_t holding_count_ = 0;
 };
 
 }  // namespace mirdax::platform::host
