@@ -444,18 +444,12 @@ DosResult HostFileSystem::add_device(DosDevice device, Access access) {
 }
 
 DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access access) {
-  // Relative to the directory as it was listed: one name for the system to
-  // look up instead of the whole path.
-  bool relative = walked.directory_fd >= 0;
-  std::string name = relative ? walked.entry_name() : walked.host_path();
-  // Not blocking while opening keeps a FIFO without a writer from holding
-  // the open.
-  int fd;
-  do {
-    fd = ::openat(relative ? walked.directory_fd : AT_FDCWD, name.c_str(),
-                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) != 0 && means_no_room(errno) &&
-                                         give_back_reservations_on(0))));
+  int fd = open_entry(walked, flags, walked.directory_fd);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && views_.close_kept_descriptors()) {
+    // A directory's descriptor kept for speed must not cost the open: the
+    // entry is tried once more, by its path.
+    fd = open_entry(walked, flags, -1);
+  }
   if (fd < 0) {
     int error = errno;
     DosResult refused = fail(open_failure(error));
@@ -495,6 +489,22 @@ DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access 
   handle.inode = st.st_ino;
   if (gathering_ == WriteGathering::Off || access == Access::Read) handle.gathered.refuse();
   return add_handle(std::move(handle));
+}
+
+int HostFileSystem::open_entry(const WalkedName& walked, int flags, int directory_fd) {
+  // Relative to the directory as it was listed: one name for the system to
+  // look up instead of the whole path.
+  bool relative = directory_fd >= 0;
+  std::string name = relative ? walked.entry_name() : walked.host_path();
+  // Not blocking while opening keeps a FIFO without a writer from holding
+  // the open.
+  int fd;
+  do {
+    fd = ::openat(relative ? directory_fd : AT_FDCWD, name.c_str(),
+                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) != 0 && means_no_room(errno) &&
+                                         give_back_reservations_on(0))));
+  return fd;
 }
 
 DosResult HostFileSystem::unless_directory_gone(DosResult outcome, const std::string& directory) {

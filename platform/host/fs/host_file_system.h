@@ -110,6 +110,9 @@ class HostFileSystem {
   DosResult add_handle(Handle handle);
   DosResult add_device(DosDevice device, Access access);
   DosResult open_host(const WalkedName& walked, int flags, Access access);
+  // The host open of the walked entry, relative to `directory_fd` unless it
+  // is -1; the descriptor, or -1 with errno set.
+  int open_entry(const WalkedName& walked, int flags, int directory_fd);
   // `outcome`, or "path not found" when a missing file is missing because
   // its directory has gone.
   DosResult unless_directory_gone(DosResult outcome, const std::string& directory);

@@ -88,7 +88,7 @@ WalkedName walk_full_name(std::string_view full_name, DirectoryViews& views) {
   walked.last_component = std::string(parts->back());
   walked.device = reserved_device(walked.last_component);
   if (walked.device) return walked;
-  DirectoryViews::Lookup found = views.find(walked.directory, walked.last_component);
+  DirectoryViews::Lookup found = views.find_to_open(walked.directory, walked.last_component);
   if (found.error != 0) return failed(open_failure(found.error, MissingPart::Directory));
   walked.host_name = std::move(found.host_name);
   walked.directory_fd = found.directory_fd;
