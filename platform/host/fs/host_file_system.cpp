@@ -164,8 +164,20 @@ DosResult HostFileSystem::close(uint16_t number) {
   if (found == handles_.end()) return fail(DosResult::failure(dos_error::invalid_handle));
   DosResult written = DosResult::success();
   if (found->second.kind == Kind::DiskFile) written = finish_gathering(found->second);
-  Handle handle = std::move(found->second);
-  handles_.erase(found);
+  auto node = handles_.extract(found);
+  DosResult closed = close_handle(node.mapped(), written);
+  if (node.mapped().kind == Kind::DiskFile) {
+    // The next file opened takes the place and the read-ahead room of this
+    // one; nothing else of it is kept.
+    ReadAhead ahead = std::move(node.mapped().ahead);
+    node.mapped() = Handle{};
+    node.mapped().ahead = std::move(ahead);
+    spare_handle_ = std::move(node);
+  }
+  return closed;
+}
+
+DosResult HostFileSystem::close_handle(const Handle& handle, DosResult written) {
   if (!any_file_open()) forget_names();  // a search has ended
   if (handle.kind == Kind::StandardOutput) flush_output();
   if (handle.kind != Kind::DiskFile && handle.kind != Kind::HostDevice) {
@@ -412,6 +424,15 @@ DosResult HostFileSystem::fail(DosResult outcome) {
 DosResult HostFileSystem::add_handle(Handle handle) {
   for (uint32_t number = first_file_handle; number <= UINT16_MAX; ++number) {
     if (handles_.count(static_cast<uint16_t>(number)) == 0) {
+      if (spare_handle_) {
+        // The closed handle's read-ahead room serves this one, emptied.
+        std::swap(handle.ahead, spare_handle_.mapped().ahead);
+        handle.ahead.clear();
+        spare_handle_.key() = static_cast<uint16_t>(number);
+        spare_handle_.mapped() = std::move(handle);
+        handles_.insert(std::move(spare_handle_));
+        return DosResult::success(number);
+      }
       try {
         handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
       } catch (...) {

@@ -106,6 +106,9 @@ class HostFileSystem {
   void forget_names();
   void start_name_call();
   Handle* find(uint16_t handle);
+  // The close of a handle taken out of the table; `written` is the outcome
+  // of writing out what it gathered, returned when the close succeeds.
+  DosResult close_handle(const Handle& handle, DosResult written);
   DosResult fail(DosResult outcome);
   DosResult add_handle(Handle handle);
   DosResult add_device(DosDevice device, Access access);
@@ -156,6 +159,8 @@ class HostFileSystem {
   DirectoryViews views_;
   std::optional<std::string> current_dos_directory_;
   std::map<uint16_t, Handle> handles_;
+  // The place of the last disk file closed, kept for the next one opened.
+  std::map<uint16_t, Handle>::node_type spare_handle_;
   std::vector<uint8_t> output_;
   uint16_t extended_error_ = dos_error::none;
 
