@@ -107,9 +107,11 @@ ResolvedName resolve_name(Runtime& rt, ByteString name) {
 
   std::string_view rest = text;
   std::string full = start_of_full_name(rt, rest);
-  for (char c : rest) {
-    if (is_refused(c)) raise_error(rt, RunError::BadFileName);
-    full += upper(c);
+  const size_t rest_at = full.size();
+  full.append(rest);
+  for (size_t i = rest_at; i < full.size(); ++i) {
+    if (is_refused(full[i])) raise_error(rt, RunError::BadFileName);
+    full[i] = upper(full[i]);
   }
   resolved.full_name.reserve(full.size());
   resolved.full_name.append(full, 0, 2);
