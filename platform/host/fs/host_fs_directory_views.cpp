@@ -125,8 +125,9 @@ DirectoryViews::Listed* DirectoryViews::view_of(const std::string& directory, bo
 }
 
 bool DirectoryViews::reopen(const std::string& directory, Listed& listed) {
-  int fd = open_directory(directory);
-  // A directory that cannot be opened now is reached by its path.
+  // Only for speed: short of descriptors, the directory is reached by its
+  // path instead, and the kept ones stay.
+  int fd = open_directory_once(directory);
   if (fd < 0) return true;
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_dev != listed.device || st.st_ino != listed.inode) {
