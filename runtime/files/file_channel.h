@@ -49,6 +49,9 @@ struct FileChannel {
 
 struct ChannelList {
   std::list<FileChannel> open;
+  // A released channel, kept with the room of its buffer and name for the
+  // next one made: a search opens a file for every entry of its list.
+  std::list<FileChannel> spare;
   // Whether the source scan may pass over lines in bulk; tests turn it off
   // to read every line one by one and compare.
   bool bulk_reading = true;

@@ -2,6 +2,9 @@
 // area, and releasing it. Finding one by its number is inline in
 // files_internal.h.
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
@@ -29,7 +32,13 @@ FileChannel& make_channel(Runtime& rt, FileNumber number, OpenMode mode, int blo
     block = take_block(rt, block_size);
     if (block < 0) raise_error(rt, RunError::OutOfMemory);
   }
-  FileChannel& channel = rt.channels.open.emplace_back();
+  ChannelList& channels = rt.channels;
+  if (channels.spare.empty()) {
+    channels.open.emplace_back();
+  } else {
+    channels.open.splice(channels.open.end(), channels.spare, channels.spare.begin());
+  }
+  FileChannel& channel = channels.open.back();
   channel.number = static_cast<uint8_t>(number);
   channel.mode = mode;
   channel.more_data = true;
@@ -39,9 +48,23 @@ FileChannel& make_channel(Runtime& rt, FileNumber number, OpenMode mode, int blo
 
 void release_channel(Runtime& rt, FileChannel& channel) {
   if (channel.block >= 0) give_back_block(rt, channel.block);
-  for (auto it = rt.channels.open.begin(); it != rt.channels.open.end(); ++it) {
+  ChannelList& channels = rt.channels;
+  for (auto it = channels.open.begin(); it != channels.open.end(); ++it) {
     if (&*it == &channel) {
-      rt.channels.open.erase(it);
+      if (channels.spare.empty()) {
+        // Every field starts at zero in the next channel made from it; the
+        // buffer and the name keep their room.
+        std::vector<uint8_t> buffer = std::move(channel.buffer);
+        std::string full_name = std::move(channel.full_name);
+        buffer.clear();
+        full_name.clear();
+        channel = FileChannel{};
+        channel.buffer = std::move(buffer);
+        channel.full_name = std::move(full_name);
+        channels.spare.splice(channels.spare.end(), channels.open, it);
+      } else {
+        channels.open.erase(it);
+      }
       return;
     }
   }

@@ -40,10 +40,17 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Bytes that no name may hold.
+// Bytes that no name may hold, by byte value: looked up for every byte of
+// every name, so a table rather than a search of the list.
+constexpr std::array<bool, 256> refused_bytes = [] {
+  std::array<bool, 256> refused{};
+  for (int c = 0; c < 32; ++c) refused[c] = true;
+  for (char c : std::string_view("\"+,:;<=>[]|")) refused[static_cast<unsigned char>(c)] = true;
+  return refused;
+}();
+
 bool is_refused(char c) {
-  constexpr std::string_view refused = "\"+,:;<=>[]|";
-  return static_cast<unsigned char>(c) < 32 || refused.find(c) != std::string_view::npos;
+  return refused_bytes[static_cast<unsigned char>(c)];
 }
 
 // A device word, its colon as the fifth byte, and the device's own text.
@@ -58,7 +65,8 @@ DeviceWord device_of(std::string_view name) {
 }
 
 // The drive and, for a relative name, its current directory: "C:" or
-// "C:\WORK\". Consumes the drive from `rest`.
+// "C:\WORK\". Consumes the drive from `rest`. The result has room for the
+// rest of the name.
 std::string start_of_full_name(Runtime& rt, std::string_view& rest) {
   char drive = 0;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -67,15 +75,20 @@ std::string start_of_full_name(Runtime& rt, std::string_view& rest) {
   } else {
     drive = static_cast<char>('A' + rt.machine.current_drive());
   }
-  std::string start{drive, ':'};
-  if (!rest.empty() && is_separator(rest[0])) return start;
-  std::string directory;
+  std::string start;
+  if (!rest.empty() && is_separator(rest[0])) {
+    start.reserve(2 + rest.size());
+    start = {drive, ':'};
+    return start;
+  }
+  // The directory is given into the same string, which then takes the
+  // drive in front of it.
+  start.reserve(max_full_name + 4 + rest.size());
   uint8_t drive_number = static_cast<uint8_t>(static_cast<uint8_t>(drive) - 'A');
-  if (!rt.machine.current_directory(drive_number, directory).ok()) {
+  if (!rt.machine.current_directory(drive_number, start).ok()) {
     raise_error(rt, RunError::DeviceUnavailable);
   }
-  start += '\\';
-  start += directory;
+  start.insert(0, {drive, ':', '\\'});
   if (start.back() != '\\') start += '\\';
   return start;
 }
@@ -94,16 +107,20 @@ ResolvedName resolve_name(Runtime& rt, ByteString name) {
 
   std::string_view rest = text;
   std::string full = start_of_full_name(rt, rest);
-  for (char c : rest) {
-    if (is_refused(c)) raise_error(rt, RunError::BadFileName);
-    full += upper(c);
+  const size_t rest_at = full.size();
+  full.append(rest);
+  for (size_t i = rest_at; i < full.size(); ++i) {
+    if (is_refused(full[i])) raise_error(rt, RunError::BadFileName);
+    full[i] = upper(full[i]);
   }
-  std::string path = short_path(rt, std::string_view(full).substr(2));
-  full.resize(2);
-  full += path;
-  if (full.size() > static_cast<size_t>(max_full_name)) raise_error(rt, RunError::BadFileName);
-  if (full.find_first_of("*?") != std::string::npos) raise_error(rt, RunError::BadFileName);
-  resolved.full_name = std::move(full);
+  resolved.full_name.reserve(full.size());
+  resolved.full_name.append(full, 0, 2);
+  append_short_path(rt, std::string_view(full).substr(2), resolved.full_name);
+  const std::string& made = resolved.full_name;
+  if (made.size() > static_cast<size_t>(max_full_name)) raise_error(rt, RunError::BadFileName);
+  if (made.find('*') != std::string::npos || made.find('?') != std::string::npos) {
+    raise_error(rt, RunError::BadFileName);
+  }
   return resolved;
 }
 

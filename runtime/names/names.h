@@ -27,7 +27,7 @@ ResolvedName resolve_name(Runtime& rt, ByteString name);
 // The path of a full name after its drive, from its first separator: "."
 // and ".." components taken out and every component cut to its short form
 // of 8 bytes, a dot and 3 bytes. Each separator stays as it was written.
-// Raises 64 for a wrong use of dots.
-std::string short_path(Runtime& rt, std::string_view path);
+// Raises 64 for a wrong use of dots. Appended to `out`.
+void append_short_path(Runtime& rt, std::string_view path, std::string& out);
 
 }  // namespace mirdax::runtime

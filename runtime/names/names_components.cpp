@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/names/names.h"
@@ -21,30 +20,30 @@ bool is_separator(char c) {
 
 // A component without a dot that runs past 8 bytes gets a dot put in: its
 // ninth byte starts the extension. Bytes past the extension are dropped.
-std::string short_component(Runtime& rt, std::string_view component) {
+void append_short_component(Runtime& rt, std::string_view component, std::string& out) {
   size_t dot = component.find('.');
   if (dot == std::string_view::npos) {
-    std::string cut(component.substr(0, base_length));
+    out.append(component.substr(0, base_length));
     if (component.size() > base_length) {
-      cut += '.';
-      cut += component.substr(base_length, extension_length);
+      out += '.';
+      out.append(component.substr(base_length, extension_length));
     }
-    return cut;
+    return;
   }
   if (component.find('.', dot + 1) != std::string_view::npos) {
     raise_error(rt, RunError::BadFileName);
   }
-  std::string cut(component.substr(0, std::min(dot, base_length)));
-  cut += '.';
-  cut += component.substr(dot + 1, extension_length);
-  return cut;
+  out.append(component.substr(0, std::min(dot, base_length)));
+  out += '.';
+  out.append(component.substr(dot + 1, extension_length));
 }
 
 }  // namespace
 
-std::string short_path(Runtime& rt, std::string_view path) {
-  // Each kept component with the separator written before it.
-  std::vector<std::string> kept;
+void append_short_path(Runtime& rt, std::string_view path, std::string& out) {
+  // Each kept component goes out with the separator written before it; a
+  // ".." takes the last kept one back, which begins at the last separator.
+  const size_t start = out.size();
   size_t at = 0;
   while (at < path.size()) {
     char separator = path[at];
@@ -54,16 +53,16 @@ std::string short_path(Runtime& rt, std::string_view path) {
     at = end;
     if (component == ".") continue;
     if (component == "..") {
-      if (kept.empty()) raise_error(rt, RunError::BadFileName);
-      kept.pop_back();
+      if (out.size() == start) raise_error(rt, RunError::BadFileName);
+      size_t last = out.size() - 1;
+      while (!is_separator(out[last])) --last;
+      out.resize(last);
       continue;
     }
     if (!component.empty() && component[0] == '.') raise_error(rt, RunError::BadFileName);
-    kept.push_back(separator + short_component(rt, component));
+    out += separator;
+    append_short_component(rt, component, out);
   }
-  std::string joined;
-  for (const std::string& part : kept) joined += part;
-  return joined;
 }
 
 }  // namespace mirdax::runtime

@@ -384,20 +384,25 @@ TEST_F(OutOfMemory, InTheMiddleOfASearchIsErrorSevenWithTheLogKept) {
 
   // Some way into the run, the search is among its files. A failed
   // allocation that has a fallback (a sort's buffer) ends nothing, and the
-  // memory given back afterwards may fit the rest: the first count, from
-  // three quarters down, whose run reports the failure is taken.
+  // memory given back afterwards may fit the rest. How many allocations the
+  // start of a search makes depends on the directories above the project
+  // (listing a crowded /tmp makes many): the first count, going down from
+  // the end of the run in sixteenths, whose run reports the failure after
+  // the first hit is taken.
+  const std::string whole_log = log_group("needle", hits_);
   RunResult run;
   size_t report = std::string::npos;
-  for (int eighths = 6; eighths >= 2 && report == std::string::npos; --eighths) {
+  std::string log;
+  for (int sixteenths = 15; sixteenths >= 1; --sixteenths) {
     fs::remove(dir_.at("mirdax.txt"));
-    run = run_failing_after(total * eighths / 8);
+    run = run_failing_after(total * sixteenths / 16);
     ASSERT_TRUE(ended_cleanly(run));
     report = run.out.rfind("\r\nOut of memory in module");
+    log = dir_.read("mirdax.txt").value_or("");
+    if (report != std::string::npos && log.size() > log_header("needle").size()) break;
   }
   ASSERT_NE(report, std::string::npos) << run.out;
   EXPECT_TRUE(is_report_after(run.out, whole.out.substr(0, report), "Out of memory"));
-  const std::string log = dir_.read("mirdax.txt").value_or("");
-  const std::string whole_log = log_group("needle", hits_);
   EXPECT_GT(log.size(), log_header("needle").size());
   EXPECT_LT(log.size(), whole_log.size());
   EXPECT_EQ(whole_log.substr(0, log.size()), log);

@@ -1,6 +1,8 @@
 // Runs that end with an error report: what reaches standard output, what
 // the log and the side file keep, and that the ending is still orderly
 // (exit status 0, no closing pause with redirected input and output).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/expected_output.h"
@@ -46,6 +49,26 @@ TEST_F(FailingRun, MissingEntryEndsTheSearchAfterTheHitsSoFar) {
   EXPECT_EQ(dir.read("mirdax.txt"), log_header("printf") + crlf_lines(hits));
   EXPECT_EQ(dir.read("ents.txt"), "");
   EXPECT_TRUE(is_report_after(run_result.out, kPrintfReply + crlf_lines(hits), "File not found"));
+}
+
+// A symbolic link loop leads nowhere, as a missing entry does: a missing
+// file where it is the entry itself, a missing path where a directory on the
+// way is one.
+TEST_F(FailingRun, SymbolicLinkLoopIsAMissingEntryWhereItStands) {
+  ASSERT_EQ(symlink("loop.hc", dir.at("loop.hc").c_str()), 0);
+  ASSERT_EQ(symlink("ring", dir.at("ring").c_str()), 0);
+  const std::vector<std::string> hits{match_line("printf", "main.hc", 12)};
+  for (const auto& [entry, message] :
+       {std::pair<std::string, std::string>{"loop.hc", "File not found"},
+        {"ring\\x.hc", "Path not found"}}) {
+    SCOPED_TRACE(entry);
+    std::filesystem::remove(dir.at("mirdax.txt"));
+    dir.write("progs.src", "main.hc\r\n" + entry + "\r\nio.hc\r\n");
+    const RunResult run_result = run_mirdax(dir.path(), "printf\r\nn\r\n");
+    ASSERT_TRUE(ended_cleanly(run_result));
+    EXPECT_EQ(dir.read("mirdax.txt"), log_header("printf") + crlf_lines(hits));
+    EXPECT_TRUE(is_report_after(run_result.out, kPrintfReply + crlf_lines(hits), message));
+  }
 }
 
 // A project list with no line to count: no byte at all, or only the

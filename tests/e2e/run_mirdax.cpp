@@ -291,6 +291,8 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
   argv.push_back(nullptr);
   const rlimit file_size{static_cast<rlim_t>(disturbance.file_size_limit),
                          static_cast<rlim_t>(disturbance.file_size_limit)};
+  const rlimit descriptors{static_cast<rlim_t>(disturbance.descriptor_limit),
+                           static_cast<rlim_t>(disturbance.descriptor_limit)};
 
   // The terminal's queue is filled beforehand, so the child's first drawing
   // already finds it full.
@@ -309,6 +311,9 @@ RunResult run_child(const std::string& dir, std::string_view input, StdoutTo std
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (disturbance.file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
+    if (disturbance.descriptor_limit > 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+      _exit(124);
+    }
     if (disturbance.close_input) {
       close(0);
     } else {

@@ -57,6 +57,9 @@ struct Disturbance {
   bool close_input = false;
   // The child's file-size limit in bytes (as `ulimit -f` sets it); 0: none.
   long file_size_limit = 0;
+  // The child's limit on open descriptors (as `ulimit -n` sets it); 0: the
+  // test's own.
+  long descriptor_limit = 0;
   // The child's controlling terminal is a pseudo-terminal (80 x 25) whose
   // output the parent keeps reading; without it, it has none.
   bool terminal = false;

@@ -1,6 +1,8 @@
 #include "platform/host/fs/dos_names.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace mirdax::platform::host {
 namespace {
@@ -8,10 +10,18 @@ namespace {
 // Bytes that can never stand in a DOS name. The backslash is among them
 // because DOS reads it as a separator, so a host name holding one could not
 // be reached under its own name.
+// Asked for every byte of every name listed, so looked up in a table.
+constexpr std::array<bool, 256> forbidden_bytes = [] {
+  std::array<bool, 256> forbidden{};
+  for (int c = 0; c < 32; ++c) forbidden[c] = true;
+  for (char c : std::string_view("\"+,:;<=>[]|*?\\")) {
+    forbidden[static_cast<unsigned char>(c)] = true;
+  }
+  return forbidden;
+}();
+
 bool is_forbidden_byte(char c) {
-  if (static_cast<unsigned char>(c) < 32) return true;
-  static constexpr std::string_view forbidden = "\"+,:;<=>[]|*?\\";
-  return forbidden.find(c) != std::string_view::npos;
+  return forbidden_bytes[static_cast<unsigned char>(c)];
 }
 
 // The bytes of one half of an alias: blanks and dots dropped, forbidden bytes

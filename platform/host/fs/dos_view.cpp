@@ -61,20 +61,21 @@ bool DosView::add_listed(std::string_view host_name, uint8_t kind) {
 void DosView::finish() {
   names_.shrink_to_fit();
   entries_.shrink_to_fit();
-  make_room(entries_.size());  // every host name in the table
+  if (entries_.empty()) return;
 
   // An entry needs an alias when its name is no valid short name (letter
   // case does not change that) or another name equals it ignoring case.
+  // Every host name goes into the table, and a name that equals one already
+  // there is met on its way in: the two share a hash, so its probe passes
+  // the other's slot.
+  size_table(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    entries_[i].aliased = !is_valid_short_name(host_name(i));
+    insert_listed_name(static_cast<uint32_t>(i));
+  }
   std::vector<uint32_t> aliased;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    Entry& entry = entries_[i];
-    entry.aliased = !is_valid_short_name(host_name(i));
-    if (!entry.aliased) {
-      each_key_matching(host_name(i), [&](uint32_t code) {
-        if ((code >> 1) != i) entry.aliased = true;
-      });
-    }
-    if (entry.aliased) aliased.push_back(static_cast<uint32_t>(i));
+    if (entries_[i].aliased) aliased.push_back(static_cast<uint32_t>(i));
   }
   if (aliased.empty()) return;
   make_room(entries_.size() + aliased.size());
@@ -182,15 +183,37 @@ void DosView::give_alias(size_t entry, std::string_view alias) {
 // large enough already.
 bool DosView::make_room(size_t keys) {
   if (keys * 2 <= slots_.size()) return false;
-  size_t capacity = 16;
-  while (capacity < keys * 2) capacity *= 2;
-  slots_ = std::vector<Slot>();  // the old table goes before the new one comes
-  slots_.resize(capacity);
+  size_table(keys);
   for (size_t i = 0; i < entries_.size(); ++i) {
     insert_key(static_cast<uint32_t>(i << 1));
     if (entries_[i].alias != no_alias) insert_key(static_cast<uint32_t>(i << 1 | 1));
   }
   return true;
+}
+
+void DosView::size_table(size_t keys) {
+  size_t capacity = 16;
+  while (capacity < keys * 2) capacity *= 2;
+  slots_ = std::vector<Slot>();  // the old table goes before the new one comes
+  slots_.resize(capacity);
+}
+
+void DosView::insert_listed_name(uint32_t entry) {
+  std::string_view name = host_name(entry);
+  uint32_t hash = folded_hash(name);
+  size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.code == 0) {
+      slot = Slot{(entry << 1) + 1, hash};
+      return;
+    }
+    uint32_t other = (slot.code - 1) >> 1;
+    if (slot.hash == hash && same_ignoring_case(host_name(other), name)) {
+      entries_[other].aliased = true;
+      entries_[entry].aliased = true;
+    }
+  }
 }
 
 void DosView::insert_key(uint32_t code) {

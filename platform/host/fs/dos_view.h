@@ -70,7 +70,12 @@ class DosView {
   std::string first_free_alias(const AliasStem& stem, unsigned& number) const;
   void give_alias(size_t entry, std::string_view alias);
   bool make_room(size_t keys);
+  // An empty table for `keys` keys at most half full.
+  void size_table(size_t keys);
   void insert_key(uint32_t code);
+  // Puts the host name of `entry` into a table that holds only host names,
+  // marking it and any name there that equals it ignoring case as aliased.
+  void insert_listed_name(uint32_t entry);
   template <class Visit>
   void each_key_matching(std::string_view name, Visit visit) const;
 

@@ -164,8 +164,20 @@ DosResult HostFileSystem::close(uint16_t number) {
   if (found == handles_.end()) return fail(DosResult::failure(dos_error::invalid_handle));
   DosResult written = DosResult::success();
   if (found->second.kind == Kind::DiskFile) written = finish_gathering(found->second);
-  Handle handle = std::move(found->second);
-  handles_.erase(found);
+  auto node = handles_.extract(found);
+  DosResult closed = close_handle(node.mapped(), written);
+  if (node.mapped().kind == Kind::DiskFile) {
+    // The next file opened takes the place and the read-ahead room of this
+    // one; nothing else of it is kept.
+    ReadAhead ahead = std::move(node.mapped().ahead);
+    node.mapped() = Handle{};
+    node.mapped().ahead = std::move(ahead);
+    spare_handle_ = std::move(node);
+  }
+  return closed;
+}
+
+DosResult HostFileSystem::close_handle(const Handle& handle, DosResult written) {
   if (!any_file_open()) forget_names();  // a search has ended
   if (handle.kind == Kind::StandardOutput) flush_output();
   if (handle.kind != Kind::DiskFile && handle.kind != Kind::HostDevice) {
@@ -412,6 +424,15 @@ DosResult HostFileSystem::fail(DosResult outcome) {
 DosResult HostFileSystem::add_handle(Handle handle) {
   for (uint32_t number = first_file_handle; number <= UINT16_MAX; ++number) {
     if (handles_.count(static_cast<uint16_t>(number)) == 0) {
+      if (spare_handle_) {
+        // The closed handle's read-ahead room serves this one, emptied.
+        std::swap(handle.ahead, spare_handle_.mapped().ahead);
+        handle.ahead.clear();
+        spare_handle_.key() = static_cast<uint16_t>(number);
+        spare_handle_.mapped() = std::move(handle);
+        handles_.insert(std::move(spare_handle_));
+        return DosResult::success(number);
+      }
       try {
         handles_.emplace(static_cast<uint16_t>(number), std::move(handle));
       } catch (...) {
@@ -444,18 +465,12 @@ DosResult HostFileSystem::add_device(DosDevice device, Access access) {
 }
 
 DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access access) {
-  // Relative to the directory as it was listed: one name for the system to
-  // look up instead of the whole path.
-  bool relative = walked.directory_fd >= 0;
-  std::string name = relative ? walked.entry_name() : walked.host_path();
-  // Not blocking while opening keeps a FIFO without a writer from holding
-  // the open.
-  int fd;
-  do {
-    fd = ::openat(relative ? walked.directory_fd : AT_FDCWD, name.c_str(),
-                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) != 0 && means_no_room(errno) &&
-                                         give_back_reservations_on(0))));
+  int fd = open_entry(walked, flags, walked.directory_fd);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && views_.close_kept_descriptors()) {
+    // A directory's descriptor kept for speed must not cost the open: the
+    // entry is tried once more, by its path.
+    fd = open_entry(walked, flags, -1);
+  }
   if (fd < 0) {
     int error = errno;
     DosResult refused = fail(open_failure(error));
@@ -495,6 +510,22 @@ DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access 
   handle.inode = st.st_ino;
   if (gathering_ == WriteGathering::Off || access == Access::Read) handle.gathered.refuse();
   return add_handle(std::move(handle));
+}
+
+int HostFileSystem::open_entry(const WalkedName& walked, int flags, int directory_fd) {
+  // Relative to the directory as it was listed: one name for the system to
+  // look up instead of the whole path.
+  bool relative = directory_fd >= 0;
+  std::string name = relative ? walked.entry_name() : walked.host_path();
+  // Not blocking while opening keeps a FIFO without a writer from holding
+  // the open.
+  int fd;
+  do {
+    fd = ::openat(relative ? directory_fd : AT_FDCWD, name.c_str(),
+                  flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) != 0 && means_no_room(errno) &&
+                                         give_back_reservations_on(0))));
+  return fd;
 }
 
 DosResult HostFileSystem::unless_directory_gone(DosResult outcome, const std::string& directory) {

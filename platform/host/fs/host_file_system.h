@@ -106,10 +106,16 @@ class HostFileSystem {
   void forget_names();
   void start_name_call();
   Handle* find(uint16_t handle);
+  // The close of a handle taken out of the table; `written` is the outcome
+  // of writing out what it gathered, returned when the close succeeds.
+  DosResult close_handle(const Handle& handle, DosResult written);
   DosResult fail(DosResult outcome);
   DosResult add_handle(Handle handle);
   DosResult add_device(DosDevice device, Access access);
   DosResult open_host(const WalkedName& walked, int flags, Access access);
+  // The host open of the walked entry, relative to `directory_fd` unless it
+  // is -1; the descriptor, or -1 with errno set.
+  int open_entry(const WalkedName& walked, int flags, int directory_fd);
   // `outcome`, or "path not found" when a missing file is missing because
   // its directory has gone.
   DosResult unless_directory_gone(DosResult outcome, const std::string& directory);
@@ -153,6 +159,8 @@ class HostFileSystem {
   DirectoryViews views_;
   std::optional<std::string> current_dos_directory_;
   std::map<uint16_t, Handle> handles_;
+  // The place of the last disk file closed, kept for the next one opened.
+  std::map<uint16_t, Handle>::node_type spare_handle_;
   std::vector<uint8_t> output_;
   uint16_t extended_error_ = dos_error::none;
 

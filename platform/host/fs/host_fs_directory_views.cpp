@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -68,27 +69,110 @@ DirectoryViews::Listed::~Listed() {
   if (fd >= 0) ::close(fd);
 }
 
-const DirectoryViews::Listed* DirectoryViews::view_of(const std::string& directory, bool relist,
-                                                      int& error, bool& listed_now) {
+namespace {
+
+bool out_of_descriptors(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
+int open_directory_once(const std::string& directory) {
+  int fd;
+  do {
+    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+int DirectoryViews::open_directory(const std::string& directory) {
+  int fd = open_directory_once(directory);
+  if (fd < 0 && out_of_descriptors(errno) && close_kept_descriptors()) {
+    fd = open_directory_once(directory);
+  }
+  return fd;
+}
+
+DirectoryViews::Listed* DirectoryViews::view_of(const std::string& directory, bool relist,
+                                                bool keep_fd, int& error, bool& listed_now) {
   listed_now = false;
   auto kept = views_.find(directory);
   if (kept != views_.end() && !relist) return &kept->second;
   // The old view goes before the new one is listed, so that a large
   // directory is held only once.
   if (kept != views_.end()) {
+    forget_descriptor(kept->second);
     views_.erase(kept);
     walked_ = false;
   }
   Listed listed;
-  do {
-    listed.fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (listed.fd < 0 && errno == EINTR);
-  if (listed.fd < 0 || !list_directory(listed.fd, listed.view)) {
+  listed.fd = open_directory(directory);
+  struct stat st {};
+  if (listed.fd < 0 || fstat(listed.fd, &st) != 0 || !list_directory(listed.fd, listed.view)) {
     error = errno;
     return nullptr;
   }
+  listed.device = st.st_dev;
+  listed.inode = st.st_ino;
+  if (!keep_fd) {
+    ::close(listed.fd);
+    listed.fd = -1;
+  }
   listed_now = true;
-  return &views_.insert_or_assign(directory, std::move(listed)).first->second;
+  Listed& made = views_.insert_or_assign(directory, std::move(listed)).first->second;
+  if (made.fd >= 0) keep_descriptor(made);
+  return &made;
+}
+
+bool DirectoryViews::reopen(const std::string& directory, Listed& listed) {
+  // Only for speed: short of descriptors, the directory is reached by its
+  // path instead, and the kept ones stay.
+  int fd = open_directory_once(directory);
+  if (fd < 0) return true;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_dev != listed.device || st.st_ino != listed.inode) {
+    ::close(fd);
+    return false;
+  }
+  listed.fd = fd;
+  keep_descriptor(listed);
+  return true;
+}
+
+void DirectoryViews::keep_descriptor(Listed& listed) {
+  if (descriptors_held_ == kept_descriptors) {
+    Listed* oldest = with_descriptor_[0];
+    ::close(oldest->fd);
+    oldest->fd = -1;
+    std::copy(with_descriptor_.begin() + 1, with_descriptor_.end(), with_descriptor_.begin());
+    --descriptors_held_;
+  }
+  with_descriptor_[descriptors_held_++] = &listed;
+}
+
+void DirectoryViews::mark_used(const Listed& listed) {
+  if (with_descriptor_[descriptors_held_ - 1] == &listed) return;
+  auto end = with_descriptor_.begin() + static_cast<std::ptrdiff_t>(descriptors_held_);
+  auto found = std::find(with_descriptor_.begin(), end, &listed);
+  if (found != end) std::rotate(found, found + 1, end);
+}
+
+void DirectoryViews::forget_descriptor(const Listed& listed) {
+  auto end = with_descriptor_.begin() + static_cast<std::ptrdiff_t>(descriptors_held_);
+  auto found = std::find(with_descriptor_.begin(), end, &listed);
+  if (found == end) return;
+  std::copy(found + 1, end, found);
+  --descriptors_held_;
+}
+
+bool DirectoryViews::close_kept_descriptors() {
+  bool closed = descriptors_held_ > 0;
+  for (size_t i = 0; i < descriptors_held_; ++i) {
+    ::close(with_descriptor_[i]->fd);
+    with_descriptor_[i]->fd = -1;
+  }
+  descriptors_held_ = 0;
+  return closed;
 }
 
 // For a directory that may be searched but not listed: try the name as DOS
@@ -106,24 +190,44 @@ std::optional<std::string> DirectoryViews::probe(const std::string& directory,
 
 DirectoryViews::Lookup DirectoryViews::find(const std::string& directory,
                                             std::string_view component) {
+  return lookup(directory, component, false);
+}
+
+DirectoryViews::Lookup DirectoryViews::find_to_open(const std::string& directory,
+                                                    std::string_view component) {
+  return lookup(directory, component, true);
+}
+
+DirectoryViews::Lookup DirectoryViews::lookup(const std::string& directory,
+                                              std::string_view component, bool to_open) {
   int error = 0;
   bool listed_now = false;
-  const Listed* listed = view_of(directory, false, error, listed_now);
+  Listed* listed = view_of(directory, false, to_open, error, listed_now);
   if (!listed) {
     if (error != EACCES) return Lookup{error, std::nullopt};
     std::optional<std::string> name = probe(directory, component, error);
     return Lookup{name ? 0 : error, name};
   }
+  if (to_open && !listed_now) {
+    if (listed->fd >= 0) {
+      mark_used(*listed);
+    } else if (!reopen(directory, *listed)) {
+      // Another directory stands under that name now: it has a view of its own.
+      listed = view_of(directory, true, true, error, listed_now);
+      if (!listed) return Lookup{error, std::nullopt};
+    }
+  }
   std::optional<size_t> entry = listed->view.find(component);
   if (!entry && !listed_now) {
     // Another program may have made the entry since the listing.
-    listed = view_of(directory, true, error, listed_now);
+    listed = view_of(directory, true, to_open, error, listed_now);
     if (!listed) return Lookup{error, std::nullopt};
     entry = listed->view.find(component);
   }
-  if (!entry) return Lookup{0, std::nullopt, false, listed->fd};
+  int fd = to_open ? listed->fd : -1;
+  if (!entry) return Lookup{0, std::nullopt, false, fd};
   const DosView& view = listed->view;
-  return Lookup{0, std::string(view.host_name(*entry)), view.kind(*entry) == DT_DIR, listed->fd};
+  return Lookup{0, std::string(view.host_name(*entry)), view.kind(*entry) == DT_DIR, fd};
 }
 
 std::string DirectoryViews::dos_name_of(const std::string& directory,
@@ -131,7 +235,7 @@ std::string DirectoryViews::dos_name_of(const std::string& directory,
   int error = 0;
   bool listed_now = false;
   for (bool relist : {false, true}) {
-    const Listed* listed = view_of(directory, relist, error, listed_now);
+    const Listed* listed = view_of(directory, relist, false, error, listed_now);
     if (!listed) break;
     if (std::optional<size_t> entry = listed->view.find_host_name(host_name)) {
       return listed->view.dos_name(*entry);
@@ -159,6 +263,7 @@ void DirectoryViews::remember_walk(std::string_view dos_directory,
 }
 
 void DirectoryViews::forget_all() {
+  descriptors_held_ = 0;  // each view closes its own
   views_.clear();
   walked_ = false;
 }

@@ -34,10 +34,10 @@ DosResult open_failure(int error, MissingPart missing) {
   if (auto medium = medium_failure(error, false)) return *medium;
   switch (error) {
     case ENOENT:
+    case ELOOP:  // a symbolic link loop leads nowhere, as a missing entry does
       return DosResult::failure(missing == MissingPart::LastComponent ? dos_error::file_not_found
                                                                       : dos_error::path_not_found);
     case ENOTDIR:
-    case ELOOP:
     case ENAMETOOLONG:
       return DosResult::failure(dos_error::path_not_found);
     case EMFILE:

@@ -359,6 +359,23 @@ TEST_F(HostFsDiskTest, WritingAFileKeepsTheReadAheadOfOthers) {
   EXPECT_TRUE(fs_.lend_blocks(log).empty());  // opened for writing
 }
 
+// A file opened after another was read and closed sees only its own bytes,
+// from its start: nothing read ahead of the other one is left to it.
+TEST_F(HostFsDiskTest, AFileOpenedAfterAClosedOneReadsOnlyItsOwnBytes) {
+  put("first.hc", std::string(5000, 'f'));
+  put("second.hc", std::string(600, 's'));
+  uint16_t first = open_ok("FIRST.HC", Access::Read);
+  EXPECT_EQ(read_some(first, 512), std::string(512, 'f'));
+  EXPECT_TRUE(fs_.close(first).ok());
+  uint16_t second = open_ok("SECOND.HC", Access::Read);
+  EXPECT_EQ(second, first);  // in the place of the first
+  EXPECT_EQ(read_some(second, 512), std::string(512, 's'));
+  EXPECT_TRUE(fs_.lend_blocks(second).empty());  // less than a block left
+  EXPECT_EQ(read_some(second, 512), std::string(88, 's'));
+  EXPECT_EQ(read_some(second, 512), "");
+  EXPECT_TRUE(fs_.close(second).ok());
+}
+
 // Near the end of what is read ahead, lending reads on first, so that the
 // blocks lent reach on past it; they are still the blocks plain reads give.
 TEST_F(HostFsDiskTest, LendingNearTheEndOfTheReadAheadReadsOn) {

@@ -19,6 +19,8 @@ TEST(HostFsErrorsTest, OpenFailuresReadAsDosOutcomes) {
   for (const ErrnoCase& c : {
            ErrnoCase{ENOENT, last, dos_error::file_not_found, -1},
            ErrnoCase{ENOENT, MissingPart::Directory, dos_error::path_not_found, -1},
+           ErrnoCase{ELOOP, last, dos_error::file_not_found, -1},
+           ErrnoCase{ELOOP, MissingPart::Directory, dos_error::path_not_found, -1},
            ErrnoCase{ENOTDIR, last, dos_error::path_not_found, -1},
            ErrnoCase{EACCES, last, dos_error::access_denied, -1},
            ErrnoCase{EPERM, last, dos_error::access_denied, -1},
