@@ -66,8 +66,10 @@ class ReadAhead {
   }
 
  private:
-  // Taken at the first fill and never cleared: every file opened has its
-  // own keep, and zeroing 64 KiB per file would cost more than reading it.
+  // Taken at the first fill and kept for the handle's life, also when a
+  // closed handle is reused for the next file: `clear` empties the keep
+  // without zeroing it, since zeroing 64 KiB per file would cost more than
+  // reading it.
   std::unique_ptr<uint8_t[]> bytes_;
   int64_t start_ = 0;
   size_t length_ = 0;
