@@ -25,7 +25,7 @@ Sweep walk(const uint8_t* begin, const uint8_t* end, const std::string& text, si
     }
     size_t length = static_cast<size_t>(stop - line);
     if (*stop != 13 || length > longest) {
-      out.stop = Stop::Doubt;
+      out.stop = Stop::NotPlain;
       return out;
     }
     const uint8_t* following = stop + 1 + (stop[1] == 10 ? 1 : 0);
