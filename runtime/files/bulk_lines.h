@@ -97,6 +97,10 @@ inline void pass_plain_stretch(const SweepTask& task, SweepPlace& place, Sweep& 
 struct BlocksEnd {
   bool all_passed;         // every block it was given is passed over
   const uint8_t* walk_to;  // else: the exact walk settles the lines up to here
+  // Where the text occurs, when that stopped the pass: it starts nowhere
+  // between the walk's first line and here, so the line that holds this
+  // place is the first that holds the text.
+  const uint8_t* occurrence = nullptr;
 };
 
 // Passes over the blocks from `place.at`, each with at least one byte after
@@ -122,7 +126,10 @@ BlocksEnd pass_blocks(const SweepTask& task, SweepPlace& place, Sweep& out, cons
         Blocks::pairs(at + filter.first_at, filter.first, at + filter.second_at, filter.second);
     for (; candidates != 0; candidates &= candidates - 1) {
       const uint8_t* start = at + Blocks::first_marked(candidates);
-      if (std::memcmp(start, task.text, task.size) == 0) return {false, start};
+      // A text of one or two bytes is all filter bytes: a candidate is it.
+      if (task.size <= 2 || std::memcmp(start, task.text, task.size) == 0) {
+        return {false, start, start};
+      }
     }
     const uint8_t* line_end = cr != 0 ? at + Blocks::first_marked(cr) : at + block;
     if (static_cast<size_t>(line_end - place.line) > task.longest) return {false, at + block};
@@ -135,29 +142,34 @@ BlocksEnd pass_blocks(const SweepTask& task, SweepPlace& place, Sweep& out, cons
   return {false, task.end};
 }
 
-// The passes that look at many bytes at once: plain chunks where the blocks
-// have them, then the blocks of the chunk that stopped them, and so on.
-// Returns where the exact walk must take over, and up to where it settles
-// the lines before the chunks may take over again.
+// The passes that look at many bytes at once: where the blocks have a pass
+// over plain chunks, the blocks of one chunk, then plain chunks, then the
+// blocks of the chunk that stopped them, and so on. (The first blocks go
+// before any chunk, so that a text near the start, as in a file where every
+// line holds it, costs no chunk pass.) Returns how the blocks stopped: where
+// the exact walk must take over, up to where it settles the lines before
+// the chunks may take over again.
 template <class Blocks>
-const uint8_t* pass_in_bulk(const SweepTask& task, SweepPlace& place, Sweep& out) {
+BlocksEnd pass_in_bulk(const SweepTask& task, SweepPlace& place, Sweep& out) {
+  bool first = true;
   for (;;) {
     const uint8_t* limit = task.end;
     typename Blocks::Marks cr_before = 0;
     if constexpr (passes_chunks<Blocks>) {
-      pass_plain_stretch(task, place, out);
+      if (!first) pass_plain_stretch(task, place, out);
+      first = false;
       if (place.at > task.begin && place.at[-1] == carriage_return) cr_before = Blocks::first_byte;
       if (static_cast<size_t>(task.end - place.at) > chunk_size) limit = place.at + chunk_size;
     }
     BlocksEnd blocks = pass_blocks<Blocks>(task, place, out, limit, cr_before);
-    if (!blocks.all_passed) return blocks.walk_to;
+    if (!blocks.all_passed) return blocks;
   }
 }
 
 // The exact walk, one line at a time from `place.line`, until it stops the
-// sweep (true) or has passed `walk_to` (false).
+// sweep (true) or has passed the place where the blocks stopped (false).
 inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
-                       const uint8_t* walk_to) {
+                       const BlocksEnd& blocks) {
   for (;;) {
     const uint8_t* line = place.line;
     const uint8_t* stop = find_line_stop(line, task.end);
@@ -172,7 +184,9 @@ inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
       return true;
     }
     const uint8_t* following = stop + 1 + (stop[1] == line_feed ? 1 : 0);
-    if (holds_text(line, length, task.text, task.size)) {
+    bool holds = blocks.occurrence != nullptr ? stop > blocks.occurrence
+                                              : holds_text(line, length, task.text, task.size);
+    if (holds) {
       out.stop = Stop::Hit;
       out.hit_length = length;
       out.after = following;
@@ -181,7 +195,7 @@ inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
     ++out.passed;
     place.last_cr = stop;
     place.line = following;
-    if (following > walk_to) return false;
+    if (following > blocks.walk_to) return false;
   }
 }
 
@@ -196,27 +210,47 @@ inline void find_last_line_passed(Sweep& out, const uint8_t* begin, const uint8_
   out.last_length = static_cast<size_t>(last_cr - start);
 }
 
-// Sweeps the lines from `begin`, which starts a line, up to `end`, for a
-// text of 1 to 254 bytes that holds no CR, LF, 0 or 26. No line longer
-// than `longest` bytes is passed over; `longest` is at least 256.
-// With `widest`, vectors of 32 bytes are used where the processor has them.
+// The text a sweep looks for, with what is worked out from it once for all
+// the sweeps over one file's lines: its filter bytes and the width of the
+// chunks (32-byte vectors with `widest`, where the processor has them).
+struct Sought {
+  const uint8_t* text;
+  size_t size;
+  Filter filter;
+  ChunkWidth width;
+};
+
 template <class Blocks>
-Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_t size,
-            size_t longest, bool widest = true) {
+Sought sought_for(const uint8_t* text, size_t size, bool widest = true) {
   ChunkWidth width = ChunkWidth::Vectors16;
   if constexpr (passes_chunks<Blocks>) {
     if (widest) width = widest_chunks();
   }
-  const SweepTask task{begin, end, text, size, longest, filter_for(text, size), width};
+  return Sought{text, size, filter_for(text, size), width};
+}
+
+// Sweeps the lines from `begin`, which starts a line, up to `end`, for a
+// text of 1 to 254 bytes that holds no CR, LF, 0 or 26. No line longer
+// than `longest` bytes is passed over; `longest` is at least 256.
+template <class Blocks>
+Sweep sweep(const uint8_t* begin, const uint8_t* end, const Sought& sought, size_t longest) {
+  const SweepTask task{begin, end, sought.text, sought.size, longest, sought.filter, sought.width};
   SweepPlace place{begin, nullptr, begin};
   Sweep out;
   for (;;) {
-    const uint8_t* walk_to = pass_in_bulk<Blocks>(task, place, out);
-    if (walk_stops(task, place, out, walk_to)) break;
+    BlocksEnd blocks = pass_in_bulk<Blocks>(task, place, out);
+    if (walk_stops(task, place, out, blocks)) break;
     place.at = place.line;
   }
   if (out.passed > 0) find_last_line_passed(out, begin, place.last_cr);
   return out;
+}
+
+// The same for a text on its own.
+template <class Blocks>
+Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_t size,
+            size_t longest, bool widest = true) {
+  return sweep<Blocks>(begin, end, sought_for<Blocks>(text, size, widest), longest);
 }
 
 }  // namespace mirdax::runtime::bulk_lines

@@ -117,7 +117,7 @@ const uint8_t* in_lent(const JoinedPiece& piece, std::span<const uint8_t> lent, 
 
 // Sweeps the piece made of the head and `take` bytes of the lent blocks.
 void sweep_joined_piece(Runtime& rt, JoinedPiece& piece, const uint8_t* head,
-                        std::span<const uint8_t> lent, size_t take, std::span<const uint8_t> text,
+                        std::span<const uint8_t> lent, size_t take, const bulk_lines::Sought& text,
                         size_t longest) {
   // The head lies in the buffer and `take` is at most the longest line and
   // two, so the room always holds both; the bound only guards it.
@@ -127,15 +127,15 @@ void sweep_joined_piece(Runtime& rt, JoinedPiece& piece, const uint8_t* head,
   std::memcpy(room.data(), head, piece.head_size);
   std::memcpy(room.data() + piece.head_size, lent.data(), take);
   piece.begin = room.data();
-  piece.sweep = bulk_lines::sweep<Blocks>(room.data(), room.data() + piece.head_size + take,
-                                          text.data(), text.size(), longest);
+  piece.sweep =
+      bulk_lines::sweep<Blocks>(room.data(), room.data() + piece.head_size + take, text, longest);
 }
 
 // The piece across the buffer's end from the line at `head`, tried first
 // with a few bytes of the lent blocks and then with as many as its line
 // may need.
 JoinedPiece sweep_across_buffer_end(Runtime& rt, const FileChannel& channel, const uint8_t* head,
-                                    std::span<const uint8_t> lent, std::span<const uint8_t> text,
+                                    std::span<const uint8_t> lent, const bulk_lines::Sought& text,
                                     size_t longest) {
   JoinedPiece piece;
   piece.head_size = static_cast<size_t>(channel.buffer.data() + channel.filled - head);
@@ -156,7 +156,7 @@ enum class Window : uint8_t { Hit, HandedBack, LentBlocksUsedUp };
 // The window's part in the lent blocks, from the line at `head` in the
 // channel's buffer that goes on in them.
 Window pass_lent_blocks(Runtime& rt, FileChannel& channel, std::span<const uint8_t> lent,
-                        const uint8_t* head, std::span<const uint8_t> text, size_t longest,
+                        const uint8_t* head, const bulk_lines::Sought& text, size_t longest,
                         PassedLines& passed, int32_t& line_number, ByteString& line) {
   JoinedPiece across = sweep_across_buffer_end(rt, channel, head, lent, text, longest);
   if (across.sweep.passed == 0 && across.sweep.stop != Stop::Hit) {
@@ -175,8 +175,7 @@ Window pass_lent_blocks(Runtime& rt, FileChannel& channel, std::span<const uint8
   // not settle, on to the end of the blocks. (What the joined piece settled
   // about later lines holds for the same bytes here.)
   const uint8_t* from = in_lent(across, lent, across.sweep.next);
-  Sweep sweep =
-      bulk_lines::sweep<Blocks>(from, lent.data() + lent.size(), text.data(), text.size(), longest);
+  Sweep sweep = bulk_lines::sweep<Blocks>(from, lent.data() + lent.size(), text, longest);
   passed.add(sweep);
   bool hit = sweep.stop == Stop::Hit;
   take_lines(rt, passed, hit ? &sweep : nullptr, line_number, line);
@@ -186,17 +185,17 @@ Window pass_lent_blocks(Runtime& rt, FileChannel& channel, std::span<const uint8
 }
 
 // One window: the rest of the channel's buffer, then the blocks lent after
-// it.
-Window pass_window(Runtime& rt, FileChannel& channel, ByteString text, int32_t& line_number,
-                   ByteString& line) {
+// it. `sought` is worked out from `text` once for all windows; the text's
+// bytes are looked up afresh, as storing a line may have moved them.
+Window pass_window(Runtime& rt, FileChannel& channel, ByteString text, bulk_lines::Sought& sought,
+                   int32_t& line_number, ByteString& line) {
   size_t longest = longest_safe_line(rt, disk_buffer_size);
   if (longest == 0) return Window::HandedBack;
-  std::string_view wanted = store::view_of(rt, text);
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
+  sought.text = reinterpret_cast<const uint8_t*>(store::view_of(rt, text).data());
 
   uint8_t* buffer = channel.buffer.data();
-  Sweep sweep = bulk_lines::sweep<Blocks>(buffer + channel.index, buffer + channel.filled,
-                                          bytes.data(), bytes.size(), longest);
+  Sweep sweep =
+      bulk_lines::sweep<Blocks>(buffer + channel.index, buffer + channel.filled, sought, longest);
   PassedLines passed;
   passed.add(sweep);
   if (sweep.stop == Stop::Hit) {
@@ -213,7 +212,8 @@ Window pass_window(Runtime& rt, FileChannel& channel, ByteString text, int32_t& 
   }
   // Lines in the lent blocks may be as long as the store allows.
   longest = std::max(longest, longest_safe_line(rt, max_string_length));
-  return pass_lent_blocks(rt, channel, lent, sweep.next, bytes, longest, passed, line_number, line);
+  return pass_lent_blocks(rt, channel, lent, sweep.next, sought, longest, passed, line_number,
+                          line);
 }
 
 }  // namespace
@@ -236,10 +236,12 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
       wanted.find_first_of(line_bytes) != std::string_view::npos) {
     return false;
   }
+  bulk_lines::Sought sought = bulk_lines::sought_for<Blocks>(
+      reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
   // Window after window while each stops only at the end of what was lent:
   // the machine lends afresh from where the last one left the channel.
   for (;;) {
-    Window window = pass_window(rt, channel, text, line_number, line);
+    Window window = pass_window(rt, channel, text, sought, line_number, line);
     if (window != Window::LentBlocksUsedUp) return window == Window::Hit;
   }
 }
