@@ -90,10 +90,23 @@ template <class Looks>
                                                                   bool after_cr, size_t& crs) {
   Looks looks(filter, after_cr);
   // `run`: bytes since the start of the last chunk with a CR, or of the line.
-  while (static_cast<size_t>(end - at) >= chunk_size + size && run + chunk_size <= longest) {
+  auto room_for_chunk = [&] {
+    return static_cast<size_t>(end - at) >= chunk_size + size && run + chunk_size <= longest;
+  };
+  while (room_for_chunk()) {
     if (!looks.plain(at)) break;
     run = looks.take() ? chunk_size : run + chunk_size;
     at += chunk_size;
+    // Within a long line most chunks hold no CR, LF, 0 or 26 at all, which
+    // a shorter test tells; the CR mark carried on stays clear. A line is
+    // taken for long from its third chunk on: in source code a line often
+    // fills one chunk without a CR and ends in the next.
+    if (run > 2 * chunk_size) {
+      while (room_for_chunk() && looks.quiet(at)) {
+        run += chunk_size;
+        at += chunk_size;
+      }
+    }
   }
   crs += looks.crs();
   return at;
@@ -135,6 +148,27 @@ class Looks16 {
       crs_here_ = _mm_sub_epi8(crs_here_, cr);
     }
     return _mm_movemask_epi8(not_plain) == 0;
+  }
+  // Whether the chunk at `at` holds no CR, LF, 0 or 26 and no candidate:
+  // a plain chunk without line ends.
+  bool quiet(const uint8_t* at) const {
+    const __m128i cr_bytes = _mm_set1_epi8(carriage_return);
+    const __m128i lf_bytes = _mm_set1_epi8(line_feed);
+    const __m128i zero_bytes = _mm_setzero_si128();
+    const __m128i end_bytes = _mm_set1_epi8(26);
+    __m128i marked = zero_bytes;
+    for (size_t i = 0; i < chunk_size; i += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + first_at_));
+      __m128i seconds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + second_at_));
+      __m128i line_stop = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, cr_bytes), _mm_cmpeq_epi8(bytes, lf_bytes)),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, zero_bytes), _mm_cmpeq_epi8(bytes, end_bytes)));
+      __m128i candidate = _mm_and_si128(_mm_cmpeq_epi8(firsts, first_bytes_),
+                                        _mm_cmpeq_epi8(seconds, second_bytes_));
+      marked = _mm_or_si128(marked, _mm_or_si128(line_stop, candidate));
+    }
+    return _mm_movemask_epi8(marked) == 0;
   }
   // Passes over the chunk found plain: counts its CRs; true when it has any.
   bool take() {
@@ -203,6 +237,30 @@ class Looks32 {
       crs_here_ = _mm256_sub_epi8(crs_here_, cr);
     }
     return _mm256_movemask_epi8(not_plain) == 0;
+  }
+  // One byte-set lookup tells the CR, LF and 0 bytes apart from all others,
+  // Tab, VT and FF among them: each low half of a byte picks the one of
+  // them with that low half, or a byte with the top bit set, which no byte
+  // that the lookup takes for itself (top bit clear) equals.
+  [[gnu::target("avx2")]] bool quiet(const uint8_t* at) const {
+    const __m256i line_stops =
+        _mm256_setr_epi8(0, -127, -126, -125, -124, -123, -122, -121, -120, -119, line_feed, -117,
+                         -116, carriage_return, -114, -113, 0, -127, -126, -125, -124, -123, -122,
+                         -121, -120, -119, line_feed, -117, -116, carriage_return, -114, -113);
+    const __m256i end_bytes = _mm256_set1_epi8(26);
+    __m256i marked = _mm256_setzero_si256();
+    for (size_t i = 0; i < chunk_size; i += 32) {
+      __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+      __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i + first_at_));
+      __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i + second_at_));
+      __m256i line_stop =
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(line_stops, bytes), bytes),
+                          _mm256_cmpeq_epi8(bytes, end_bytes));
+      __m256i candidate = _mm256_and_si256(_mm256_cmpeq_epi8(firsts, first_bytes_),
+                                           _mm256_cmpeq_epi8(seconds, second_bytes_));
+      marked = _mm256_or_si256(marked, _mm256_or_si256(line_stop, candidate));
+    }
+    return _mm256_testz_si256(marked, marked) != 0;
   }
   [[gnu::target("avx2")]] bool take() {
     const __m256i zero_bytes = _mm256_setzero_si256();

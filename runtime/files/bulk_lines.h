@@ -168,11 +168,16 @@ BlocksEnd pass_in_bulk(const SweepTask& task, SweepPlace& place, Sweep& out) {
 
 // The exact walk, one line at a time from `place.line`, until it stops the
 // sweep (true) or has passed the place where the blocks stopped (false).
+// The passes before it left the bytes from the line's start to `place.at`
+// without a line stop and without a place where the text starts, so the
+// first line is looked at from there on: a line of many thousand bytes
+// that runs past the end is not scanned again from its start.
 inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
                        const BlocksEnd& blocks) {
+  const uint8_t* looked_at = std::max(place.line, place.at);
   for (;;) {
     const uint8_t* line = place.line;
-    const uint8_t* stop = find_line_stop(line, task.end);
+    const uint8_t* stop = find_line_stop(looked_at, task.end);
     out.next = line;
     if (stop == task.end || (*stop == carriage_return && stop + 1 == task.end)) {
       out.stop = Stop::Incomplete;
@@ -184,8 +189,10 @@ inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
       return true;
     }
     const uint8_t* following = stop + 1 + (stop[1] == line_feed ? 1 : 0);
-    bool holds = blocks.occurrence != nullptr ? stop > blocks.occurrence
-                                              : holds_text(line, length, task.text, task.size);
+    bool holds =
+        blocks.occurrence != nullptr
+            ? stop > blocks.occurrence
+            : holds_text(looked_at, static_cast<size_t>(stop - looked_at), task.text, task.size);
     if (holds) {
       out.stop = Stop::Hit;
       out.hit_length = length;
@@ -195,6 +202,7 @@ inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
     ++out.passed;
     place.last_cr = stop;
     place.line = following;
+    looked_at = following;
     if (following > blocks.walk_to) return false;
   }
 }

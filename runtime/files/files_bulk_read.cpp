@@ -131,6 +131,18 @@ void sweep_joined_piece(Runtime& rt, JoinedPiece& piece, const uint8_t* head,
       bulk_lines::sweep<Blocks>(room.data(), room.data() + piece.head_size + take, text, longest);
 }
 
+// How many bytes of the lent blocks the joined piece takes when its line is
+// long: up to the first CR and the byte after it, which settle the line (the
+// lines after it are swept where they lie), and no more than the longest
+// line passed over could need. A line of many thousand bytes is then not
+// copied with the next ones.
+size_t bytes_to_settle(std::span<const uint8_t> lent, size_t longest) {
+  size_t most = std::min(lent.size(), longest + 2);
+  const void* cr = std::memchr(lent.data(), bulk_lines::carriage_return, most);
+  if (cr == nullptr) return most;
+  return std::min(most, static_cast<size_t>(static_cast<const uint8_t*>(cr) - lent.data()) + 2);
+}
+
 // The piece across the buffer's end from the line at `head`, tried first
 // with a few bytes of the lent blocks and then with as many as its line
 // may need.
@@ -142,7 +154,7 @@ JoinedPiece sweep_across_buffer_end(Runtime& rt, const FileChannel& channel, con
   size_t take = std::min(lent.size(), size_t{256});
   sweep_joined_piece(rt, piece, head, lent, take, text, longest);
   if (piece.sweep.stop == Stop::Incomplete && piece.sweep.passed == 0 && take < lent.size()) {
-    sweep_joined_piece(rt, piece, head, lent, std::min(lent.size(), longest + 2), text, longest);
+    sweep_joined_piece(rt, piece, head, lent, bytes_to_settle(lent, longest), text, longest);
   }
   return piece;
 }
