@@ -149,7 +149,9 @@ medians() { tail -n +2 "$1" | cut -d, -f4; }
 # Peak RSS in MiB of one run of a command whose tool runs under TIME_PREFIX.
 peak_rss() {  # COMMAND
   bash -c "$1" || true
-  awk '{ printf "%.1f", $1 / 1024 }' "$out/rss.txt"
+  # A tool that ends with a non-zero status (grep finding nothing) has
+  # /usr/bin/time say so on a line of its own before the figure.
+  tail -n 1 "$out/rss.txt" | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
