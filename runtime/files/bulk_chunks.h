@@ -88,23 +88,28 @@ template <class Looks>
                                                                   const Filter& filter, size_t size,
                                                                   size_t longest, size_t run,
                                                                   bool after_cr, size_t& crs) {
+  if (longest < chunk_size) return at;
   Looks looks(filter, after_cr);
   // `run`: bytes since the start of the last chunk with a CR, or of the line.
-  auto room_for_chunk = [&] {
-    return static_cast<size_t>(end - at) >= chunk_size + size && run + chunk_size <= longest;
-  };
-  while (room_for_chunk()) {
+  // The chunks that have the bytes they need, counted once.
+  size_t chunks = static_cast<size_t>(end - at) >= size
+                      ? (static_cast<size_t>(end - at) - size) / chunk_size
+                      : 0;
+  const size_t most_run = longest - chunk_size;
+  while (chunks > 0 && run <= most_run) {
     if (!looks.plain(at)) break;
     run = looks.take() ? chunk_size : run + chunk_size;
     at += chunk_size;
+    --chunks;
     // Within a long line most chunks hold no CR, LF, 0 or 26 at all, which
     // a shorter test tells; the CR mark carried on stays clear. A line is
     // taken for long from its third chunk on: in source code a line often
     // fills one chunk without a CR and ends in the next.
     if (run > 2 * chunk_size) {
-      while (room_for_chunk() && looks.quiet(at)) {
+      while (chunks > 0 && run <= most_run && looks.quiet(at)) {
         run += chunk_size;
         at += chunk_size;
+        --chunks;
       }
     }
   }
