@@ -13,6 +13,9 @@
 #   wide ENTRIES LIST  a directory of ENTRIES entries while mirdax searches it
 #                      (progs.src and the tool's log and side file among
 #                      them), LIST of them named in progs.src
+#   code HEADERS       real code: every C header under the directory HEADERS
+#                      (such as /usr/include), in byte order of their paths,
+#                      with CR LF line ends
 #
 # Every project holds the rare text "zebra_quux" on a few lines; the main
 # project holds all three texts.
@@ -111,6 +114,18 @@ case $kind in
         close(name)
       }
     }'
+    ;;
+  code)
+    headers=$1
+    n=0
+    : > progs.src
+    while IFS= read -r -d '' header; do
+      n=$((n + 1))
+      name=$(printf 'c%05d.hc' "$n")
+      sed 's/\r$//; s/$/\r/' "$header" > "$name"
+      printf '%s\r\n' "$name" >> progs.src
+      echo "$name" >> "$list_file"
+    done < <(find "$headers" -name '*.h' -type f -print0 | LC_ALL=C sort -z)
     ;;
   *)
     echo "unknown project kind $kind" >&2

@@ -5,18 +5,30 @@
 # Every tool writes its hits to a file. It asserts no time.
 #
 #   bench/run.sh [quick|full] [path/to/mirdax]
+#   bench/run.sh rounds [path/to/mirdax] [path/to/older/mirdax]
 #
-# Settings (environment): RUNS (timed runs of each command; 3 quick, 5 full),
-# CASES (the cases to run, e.g. "rare small wide"; all by default), WORK (an
-# empty directory to make the projects in; a new one under /tmp by default),
-# KEEP=1 keeps the projects and the outputs.
+# The rounds mode pins every command to one core and repeats the paired
+# runs round after round (mirdax, an older mirdax when one is given, grep,
+# rg -j1), and reports for each case the median of the per-round ratios
+# with their range: on a shared machine one run can move by more than half.
+#
+# Settings (environment): RUNS (timed runs of each command; 3 quick, 5 full,
+# 3 in each round), CASES (the cases to run, e.g. "rare small wide"; all by
+# default), WORK (an empty directory to make the projects in; a new one
+# under /tmp by default), KEEP=1 keeps the projects and the outputs.
+# Rounds mode only: ROUNDS (rounds, 5 by default), CORE (the core to pin
+# to; the last one by default), SIZE (the projects of quick or full mode;
+# full by default), OLD (the older mirdax, instead of the third argument).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 mode=${1:-quick}
 mirdax=${2:-$here/../build/default/mirdax}
+old=${3:-${OLD:-}}
+size=$mode
+if [ "$mode" = rounds ]; then size=${SIZE:-full}; fi
 
-case $mode in
+case $size in
   quick)
     main_files=200 main_mb=20 small_files=2000 large_mb=100 long_mb=20
     wide_entries=10001 wide_listed=2000 runs=${RUNS:-3}
@@ -27,10 +39,13 @@ case $mode in
     ;;
   *)
     echo "usage: bench/run.sh [quick|full] [path/to/mirdax]" >&2
+    echo "       bench/run.sh rounds [path/to/mirdax] [path/to/older/mirdax]" >&2
     exit 2
     ;;
 esac
-all_cases="rare common every small large long wide screen"
+rounds=${ROUNDS:-5}
+if [ "$mode" = rounds ]; then runs=${RUNS:-3}; fi
+all_cases="rare common every small large long wide code screen"
 cases=${CASES:-$all_cases}
 
 if [ ! -x "$mirdax" ]; then
@@ -38,6 +53,18 @@ if [ ! -x "$mirdax" ]; then
   exit 2
 fi
 mirdax=$(cd "$(dirname "$mirdax")" && pwd)/$(basename "$mirdax")
+if [ -n "$old" ]; then
+  if [ ! -x "$old" ]; then
+    echo "older mirdax binary not found at $old" >&2
+    exit 2
+  fi
+  old=$(cd "$(dirname "$old")" && pwd)/$(basename "$old")
+fi
+core=${CORE:-$(($(nproc) - 1))}
+if [ "$mode" = rounds ] && ! command -v taskset > /dev/null; then
+  echo "taskset is not installed: apt-get install -y util-linux" >&2
+  exit 2
+fi
 for tool in hyperfine rg; do
   if ! command -v $tool > /dev/null; then
     echo "$tool is not installed: apt-get install -y hyperfine ripgrep" >&2
@@ -70,6 +97,10 @@ cores=$(nproc)
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo "mode $mode, $cores cores ($cpu), $runs timed runs of each command after one warm-up"
 echo "mirdax: $mirdax"
+if [ -n "$old" ]; then echo "older:  $old"; fi
+if [ "$mode" = rounds ]; then
+  echo "rounds: $rounds, each command pinned to core $core, $size-mode projects"
+fi
 echo "work:   $work"
 
 # --- the projects -----------------------------------------------------------
@@ -91,6 +122,7 @@ needs small && make_project small small "$small_files" 2
 needs large && make_project large large "$large_mb"
 needs long && make_project long long "$long_mb"
 needs wide && make_project wide wide "$wide_entries" "$wide_listed"
+needs code && make_project code code /usr/include
 
 # --- timing -----------------------------------------------------------------
 
@@ -100,9 +132,9 @@ summary=$out/summary.txt
 # The commands of one case, run in the project directory. mirdax answers
 # its two questions from a pipe and writes its screen lines to a file;
 # setsid keeps it from the terminal, so its screen stays in memory.
-mirdax_cmd() {  # TEXT [TIME_PREFIX]
-  printf "printf '%%s\\\\r\\\\nn\\\\r\\\\n' %q | setsid -w %s%q > %q" "$1" "${2:-}" "$mirdax" \
-    "$out/mirdax.out"
+mirdax_cmd() {  # TEXT [TIME_PREFIX [BINARY [OUTPUT]]]
+  printf "printf '%%s\\\\r\\\\nn\\\\r\\\\n' %q | setsid -w %s%q > %q" "$1" "${2:-}" \
+    "${3:-$mirdax}" "$out/${4:-mirdax.out}"
 }
 grep_cmd() {  # TEXT LIST [TIME_PREFIX]
   printf 'LC_ALL=C %sgrep -F -n -- %q $(< %q) > %q' "${3:-}" "$1" "$2" "$out/grep.out"
@@ -117,7 +149,9 @@ medians() { tail -n +2 "$1" | cut -d, -f4; }
 # Peak RSS in MiB of one run of a command whose tool runs under TIME_PREFIX.
 peak_rss() {  # COMMAND
   bash -c "$1" || true
-  awk '{ printf "%.1f", $1 / 1024 }' "$out/rss.txt"
+  # A tool that ends with a non-zero status (grep finding nothing) has
+  # /usr/bin/time say so on a line of its own before the figure.
+  tail -n 1 "$out/rss.txt" | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
@@ -190,17 +224,154 @@ run_screen_case() {  # PROJECT TEXT
   echo "screen|$text|-|$net|$redirected|$pane|-|-|-" >> "$summary"
 }
 
+# --- rounds -----------------------------------------------------------------
+
+# The project and the text of a case.
+case_of() {  # NAME
+  case $1 in
+    rare) echo "main zebra_quux" ;;
+    common) echo "main needle" ;;
+    every) echo "main ;" ;;
+    small) echo "small zebra_quux" ;;
+    large) echo "large zebra_quux" ;;
+    long) echo "long zebra_quux" ;;
+    wide) echo "wide zebra_quux" ;;
+    code) echo "code zebra_quux" ;;
+    *) return 1 ;;
+  esac
+}
+
+# Before the rounds: the hits against grep's count, and the older binary's
+# log and screen output byte for byte against mirdax's.
+check_round_case() {  # NAME PROJECT TEXT
+  local name=$1 dir=$work/$2 text=$3 list=$work/$2.files hits
+  : > "$dir/mirdax.txt"
+  (cd "$dir" && bash -c "$(mirdax_cmd "$text")")
+  hits=$(check_hits "$dir" "$text" "$list")
+  if [ -n "$old" ]; then
+    cp "$dir/mirdax.txt" "$out/$name.log.new"
+    : > "$dir/mirdax.txt"
+    (cd "$dir" && bash -c "$(mirdax_cmd "$text" "" "$old" old.out)")
+    if ! cmp -s "$dir/mirdax.txt" "$out/$name.log.new" || ! cmp -s "$out/old.out" "$out/mirdax.out"; then
+      echo "$name: the older mirdax wrote other bytes (logs kept in $out)" >&2
+      KEEP=1
+      exit 1
+    fi
+  fi
+  echo "$hits" > "$out/$name.hits"
+  : > "$out/$name.rounds"
+}
+
+# One round of a case: every command RUNS times after a warm-up, pinned to
+# one core; the round's medians go to out/NAME.rounds as "mirdax grep rg
+# [older]". Odd rounds time the older binary first, even rounds mirdax.
+round_of_case() {  # ROUND NAME PROJECT TEXT
+  local round=$1 name=$2 dir=$work/$3 text=$4 list=$work/$3.files
+  local -a first=(-n mirdax --prepare ": > mirdax.txt" "$(mirdax_cmd "$text")")
+  local -a second=()
+  if [ -n "$old" ]; then
+    second=(-n older --prepare ": > mirdax.txt" "$(mirdax_cmd "$text" "" "$old" old.out)")
+    if [ $((round % 2)) = 1 ]; then
+      local -a swap=("${first[@]}")
+      first=("${second[@]}")
+      second=("${swap[@]}")
+    fi
+  fi
+  (cd "$dir" && taskset -c "$core" hyperfine --warmup 1 --runs "$runs" --ignore-failure \
+    --shell=bash --style basic --export-csv "$out/$name.csv" "${first[@]}" "${second[@]}" \
+    -n "grep -F -n" --prepare ":" "$(grep_cmd "$text" "$list")" \
+    -n "rg -F -n -j1" --prepare ":" "$(rg_cmd "$text" "$list")") > "$out/$name.log" 2>&1
+  # The medians by command name, whatever the order they ran in.
+  tail -n +2 "$out/$name.csv" | awk -F, '
+    { median[$1] = $4 }
+    END {
+      line = median["mirdax"] " " median["grep -F -n"] " " median["rg -F -n -j1"]
+      if ("older" in median) line = line " " median["older"]
+      print line
+    }' >> "$out/$name.rounds"
+}
+
+# "median (lowest-highest)" of the numbers on standard input, with DIGITS
+# decimals (2 by default).
+median_range() {  # [DIGITS]
+  sort -g | awk -v d="${1:-2}" '{ v[NR] = $1 }
+    END {
+      if (NR == 0) { print "-"; exit }
+      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      f = "%." d "f (%." d "f-%." d "f)"
+      printf f, m, v[1], v[NR]
+    }'
+}
+
+# Per-round ratios of column A to column B of out/NAME.rounds.
+round_ratios() {  # NAME A B
+  awk -v a="$2" -v b="$3" '$b > 0 { printf "%.6f\n", $a / $b }' "$out/$1.rounds"
+}
+
+run_rounds() {
+  local name project text round
+  for name in $cases; do
+    [ "$name" = screen ] && continue
+    if ! case_of "$name" > /dev/null; then
+      echo "unknown case $name (cases: $all_cases)" >&2
+      exit 2
+    fi
+    read -r project text <<< "$(case_of "$name")"
+    echo "checking $name: \"$text\" in $project"
+    check_round_case "$name" "$project" "$text"
+  done
+  for ((round = 1; round <= rounds; round++)); do
+    echo "round $round of $rounds"
+    for name in $cases; do
+      [ "$name" = screen ] && continue
+      read -r project text <<< "$(case_of "$name")"
+      round_of_case "$round" "$name" "$project" "$text"
+      echo "  $name: $(tail -n 1 "$out/$name.rounds")"
+    done
+  done
+  echo
+  echo "Medians of the per-round ratios (lowest-highest), $rounds rounds of $runs runs," \
+    "pinned to core $core of $cores, $size-mode projects:"
+  echo
+  local header="| case | text | hits | mirdax s | mirdax/grep | mirdax/rg -j1 |"
+  local rule="|---|---|---|---|---|---|"
+  if [ -n "$old" ]; then
+    header="$header mirdax/older | older/grep | older/rg -j1 |"
+    rule="$rule---|---|---|"
+  fi
+  echo "$header"
+  echo "$rule"
+  for name in $cases; do
+    [ "$name" = screen ] && continue
+    read -r project text <<< "$(case_of "$name")"
+    local row
+    row="| $name | \`$text\` | $(< "$out/$name.hits") | $(cut -d' ' -f1 "$out/$name.rounds" |
+      median_range 3 | cut -d' ' -f1) | $(round_ratios "$name" 1 2 | median_range) |"
+    row="$row $(round_ratios "$name" 1 3 | median_range) |"
+    if [ -n "$old" ]; then
+      row="$row $(round_ratios "$name" 1 4 | median_range) |"
+      row="$row $(round_ratios "$name" 4 2 | median_range) | $(round_ratios "$name" 4 3 | median_range) |"
+    fi
+    echo "$row"
+  done
+}
+
+if [ "$mode" = rounds ]; then
+  run_rounds
+  exit 0
+fi
+
 for name in $cases; do
   case $name in
-    rare) run_case rare main zebra_quux ;;
-    common) run_case common main needle ;;
-    every) run_case every main ';' ;;
-    small) run_case small small zebra_quux ;;
-    large) run_case large large zebra_quux ;;
-    long) run_case long long zebra_quux ;;
-    wide) run_case wide wide zebra_quux ;;
     screen) run_screen_case main needle ;;
-    *) echo "unknown case $name (cases: $all_cases)" >&2 ;;
+    *)
+      if case_of "$name" > /dev/null; then
+        read -r project text <<< "$(case_of "$name")"
+        run_case "$name" "$project" "$text"
+      else
+        echo "unknown case $name (cases: $all_cases)" >&2
+      fi
+      ;;
   esac
 done
 

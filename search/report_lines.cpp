@@ -15,7 +15,7 @@ constexpr int16_t double_quote = 34;
 // of calls below would give it without a fault: the number as its trimmed
 // text, the quotes as fixed texts. The chain's own short results (the two
 // quotes, the number) are made and released on its way.
-bool quick_match_line(Runtime& rt, const SearchState& st, ByteString name, ByteString& line) {
+bool match_line_in_one_step(Runtime& rt, const SearchState& st, ByteString name, ByteString& line) {
   char digits[12];
   char* end = digits + sizeof digits;
   char* start = end;
@@ -37,7 +37,7 @@ bool quick_match_line(Runtime& rt, const SearchState& st, ByteString name, ByteS
 
 ByteString match_line(Runtime& rt, const SearchState& st, ByteString name) {
   ByteString quick;
-  if (quick_match_line(rt, st, name, quick)) return quick;
+  if (match_line_in_one_step(rt, st, name, quick)) return quick;
   ByteString line = concat(rt, "Found ", char_of(rt, double_quote));
   line = concat(rt, line, st.search_text);
   line = concat(rt, line, char_of(rt, double_quote));
@@ -56,7 +56,7 @@ ByteString not_found_line(Runtime& rt, const SearchState& st) {
 
 // Kept after the two report lines, so that their calls keep the places that
 // an error report's address is taken from.
-ByteString hold_match_line(Runtime& rt, SearchState& st, ByteString name) {
+ByteString assign_match_line(Runtime& rt, SearchState& st, ByteString name) {
   assign(rt, st.match_line, match_line(rt, st, name));
   return st.match_line;
 }

@@ -11,7 +11,7 @@ runtime::ByteString match_line(runtime::Runtime& rt, const SearchState& st, Byte
 
 // The match line, built once into st.match_line and returned from there, so
 // that the screen and the log both take it; the caller lets it go after.
-runtime::ByteString hold_match_line(runtime::Runtime& rt, SearchState& st, ByteString name);
+runtime::ByteString assign_match_line(runtime::Runtime& rt, SearchState& st, ByteString name);
 
 // "text" not found
 runtime::ByteString not_found_line(runtime::Runtime& rt, const SearchState& st);

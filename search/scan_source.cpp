@@ -14,10 +14,10 @@ using namespace runtime;
 void scan_source(Runtime& rt, SearchState& st, ByteString name) {
   open_file(rt, name, source_file, OpenMode::Input);
   st.line_number = 1;  // a 32-bit count that wraps rather than fails
-  while (skip_to_the_next_hit(rt, st) || !at_end(rt, source_file)) {
+  while ((st.at_hit = skip_to_the_next_hit(rt, st)) || !at_end(rt, source_file)) {
     if (!st.at_hit) assign(rt, st.source_line, read_line(rt, source_file));
     if (st.at_hit || find_text(rt, st.source_line, st.search_text) > 0) {
-      print_line(rt, hold_match_line(rt, st, name));
+      print_line(rt, assign_match_line(rt, st, name));
       write_line(rt, log_file, st.match_line);
       assign(rt, st.match_line, "");
       st.found = 1;
@@ -27,12 +27,11 @@ void scan_source(Runtime& rt, SearchState& st, ByteString name) {
   close_file(rt, source_file);
 }
 
-// Each run-time call above stands on the line and in the column it has
-// always had, so that an error report names the same address.
+// Each run-time call above stands on the line it has always had, so that an
+// error report names the same line.
 
 bool skip_to_the_next_hit(Runtime& rt, SearchState& st) {
-  st.at_hit = pass_lines_without(rt, source_file, st.search_text, st.line_number, st.source_line);
-  return st.at_hit;
+  return pass_lines_without(rt, source_file, st.search_text, st.line_number, st.source_line);
 }
 
 }  // namespace mirdax::search

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "runtime/files/bulk_chunks.h"
 #include "runtime/strings/byte_scan.h"
@@ -22,7 +21,7 @@ namespace mirdax::runtime::bulk_lines {
 
 enum class Stop : uint8_t {
   Hit,         // the line at `next` holds the text
-  Doubt,       // the line at `next` is not plainly split, or too long
+  NotPlain,    // the line at `next` is not plainly split, or too long
   Incomplete,  // the line at `next` does not end inside the bytes
 };
 
@@ -55,145 +54,211 @@ inline const uint8_t* find_last_carriage_return(const uint8_t* from, const uint8
       ::memrchr(from, carriage_return, static_cast<size_t>(to - from)));
 }
 
+// What a sweep looks for, and the bounds it keeps to.
+struct SweepTask {
+  const uint8_t* begin;  // where the bytes start, at the start of a line
+  const uint8_t* end;
+  const uint8_t* text;
+  size_t size;
+  size_t longest;  // no line longer than this is passed over
+  Filter filter;
+  ChunkWidth width;  // of the pass over plain chunks, where the blocks have one
+};
+
+// Where a sweep stands: the lines before `line` are passed over, the last
+// of them ending at the CR `last_cr`; the bytes before `at` are settled.
+struct SweepPlace {
+  const uint8_t* line;
+  const uint8_t* last_cr = nullptr;
+  const uint8_t* at;
+};
+
+// Counts `crs` lines passed over, the last ending at the CR `last_cr`; the
+// next line starts after it and its LF. The byte after the CR is there.
+inline void pass_lines_up_to(SweepPlace& place, Sweep& out, const uint8_t* last_cr, size_t crs) {
+  out.passed += static_cast<uint32_t>(crs);
+  place.last_cr = last_cr;
+  place.line = last_cr + 1 + (last_cr[1] == line_feed ? 1 : 0);
+}
+
+// Passes over the plain chunks from `place.at` and the lines that end in
+// them. Their last CR is found again afterwards, a short way back.
+inline void pass_plain_stretch(const SweepTask& task, SweepPlace& place, Sweep& out) {
+  size_t crs = 0;
+  bool after_cr = place.at > task.begin && place.at[-1] == carriage_return;
+  size_t run = place.at > place.line ? static_cast<size_t>(place.at - place.line) : 0;
+  const uint8_t* from = place.at;
+  place.at = pass_plain_chunks(task.width, place.at, task.end, task.filter, task.size, task.longest,
+                               run, after_cr, crs);
+  if (crs > 0) pass_lines_up_to(place, out, find_last_carriage_return(from, place.at), crs);
+}
+
+// How a pass block by block ended.
+struct BlocksEnd {
+  bool all_passed;         // every block it was given is passed over
+  const uint8_t* walk_to;  // else: the exact walk settles the lines up to here
+  // Where the text occurs, when that stopped the pass: it starts nowhere
+  // between the walk's first line and here, so the line that holds this
+  // place is the first that holds the text.
+  const uint8_t* occurrence = nullptr;
+};
+
+// Passes over the blocks from `place.at`, each with at least one byte after
+// it and room for the last byte of a text that starts in it, up to `limit`
+// (or as near the end as there are such blocks). A block with a stray byte,
+// an LF that follows no CR, a true occurrence of the text or too long a
+// line stops it, and leaves that block's lines to the exact walk.
+// `cr_before` is the mark of a CR that ended the block before.
+template <class Blocks>
+BlocksEnd pass_blocks(const SweepTask& task, SweepPlace& place, Sweep& out, const uint8_t* limit,
+                      typename Blocks::Marks cr_before) {
+  using Marks = typename Blocks::Marks;
+  constexpr size_t block = Blocks::block_size;
+  const uint8_t*& at = place.at;
+  while (static_cast<size_t>(task.end - at) >= block + task.size) {
+    if (at >= limit) return {true, nullptr};
+    Marks cr, lf, stray;
+    Blocks::line_marks(at, cr, lf, stray);
+    Marks not_plain = stray | (lf & ~(Blocks::on_next_byte(cr) | cr_before));
+    if (not_plain != 0) return {false, at + block};
+    const Filter& filter = task.filter;
+    Marks candidates =
+        Blocks::pairs(at + filter.first_at, filter.first, at + filter.second_at, filter.second);
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const uint8_t* start = at + Blocks::first_marked(candidates);
+      // A text of one or two bytes is all filter bytes: a candidate is it.
+      if (task.size <= 2 || std::memcmp(start, task.text, task.size) == 0) {
+        return {false, start, start};
+      }
+    }
+    const uint8_t* line_end = cr != 0 ? at + Blocks::first_marked(cr) : at + block;
+    if (static_cast<size_t>(line_end - place.line) > task.longest) return {false, at + block};
+    if (cr != 0) {
+      pass_lines_up_to(place, out, at + Blocks::last_marked(cr), Blocks::count(cr));
+    }
+    cr_before = (cr & Blocks::last_byte) != 0 ? Blocks::first_byte : 0;
+    at += block;
+  }
+  return {false, task.end};
+}
+
+// The passes that look at many bytes at once: where the blocks have a pass
+// over plain chunks, the blocks of one chunk, then plain chunks, then the
+// blocks of the chunk that stopped them, and so on. (The first blocks go
+// before any chunk, so that a text near the start, as in a file where every
+// line holds it, costs no chunk pass.) Returns how the blocks stopped: where
+// the exact walk must take over, up to where it settles the lines before
+// the chunks may take over again.
+template <class Blocks>
+BlocksEnd pass_in_bulk(const SweepTask& task, SweepPlace& place, Sweep& out) {
+  bool first = true;
+  for (;;) {
+    const uint8_t* limit = task.end;
+    typename Blocks::Marks cr_before = 0;
+    if constexpr (passes_chunks<Blocks>) {
+      if (!first) pass_plain_stretch(task, place, out);
+      first = false;
+      if (place.at > task.begin && place.at[-1] == carriage_return) cr_before = Blocks::first_byte;
+      if (static_cast<size_t>(task.end - place.at) > chunk_size) limit = place.at + chunk_size;
+    }
+    BlocksEnd blocks = pass_blocks<Blocks>(task, place, out, limit, cr_before);
+    if (!blocks.all_passed) return blocks;
+  }
+}
+
+// The exact walk, one line at a time from `place.line`, until it stops the
+// sweep (true) or has passed the place where the blocks stopped (false).
+// The passes before it left the bytes from the line's start to `place.at`
+// without a line stop and without a place where the text starts, so the
+// first line is looked at from there on: a line of many thousand bytes
+// that runs past the end is not scanned again from its start.
+inline bool walk_stops(const SweepTask& task, SweepPlace& place, Sweep& out,
+                       const BlocksEnd& blocks) {
+  const uint8_t* looked_at = std::max(place.line, place.at);
+  for (;;) {
+    const uint8_t* line = place.line;
+    const uint8_t* stop = find_line_stop(looked_at, task.end);
+    out.next = line;
+    if (stop == task.end || (*stop == carriage_return && stop + 1 == task.end)) {
+      out.stop = Stop::Incomplete;
+      return true;
+    }
+    size_t length = static_cast<size_t>(stop - line);
+    if (*stop != carriage_return || length > task.longest) {
+      out.stop = Stop::NotPlain;
+      return true;
+    }
+    const uint8_t* following = stop + 1 + (stop[1] == line_feed ? 1 : 0);
+    bool holds =
+        blocks.occurrence != nullptr
+            ? stop > blocks.occurrence
+            : holds_text(looked_at, static_cast<size_t>(stop - looked_at), task.text, task.size);
+    if (holds) {
+      out.stop = Stop::Hit;
+      out.hit_length = length;
+      out.after = following;
+      return true;
+    }
+    ++out.passed;
+    place.last_cr = stop;
+    place.line = following;
+    looked_at = following;
+    if (following > blocks.walk_to) return false;
+  }
+}
+
+// The last line passed over starts after the CR (and its LF) before its
+// own, or at `begin`.
+inline void find_last_line_passed(Sweep& out, const uint8_t* begin, const uint8_t* last_cr) {
+  const uint8_t* start = begin;
+  if (const uint8_t* p = find_last_carriage_return(begin, last_cr)) {
+    start = p + 1 + (p[1] == line_feed ? 1 : 0);
+  }
+  out.last_line = start;
+  out.last_length = static_cast<size_t>(last_cr - start);
+}
+
+// The text a sweep looks for, with what is worked out from it once for all
+// the sweeps over one file's lines: its filter bytes and the width of the
+// chunks (32-byte vectors with `widest`, where the processor has them).
+struct Sought {
+  const uint8_t* text;
+  size_t size;
+  Filter filter;
+  ChunkWidth width;
+};
+
+template <class Blocks>
+Sought sought_for(const uint8_t* text, size_t size, bool widest = true) {
+  ChunkWidth width = ChunkWidth::Vectors16;
+  if constexpr (passes_chunks<Blocks>) {
+    if (widest) width = widest_chunks();
+  }
+  return Sought{text, size, filter_for(text, size), width};
+}
+
 // Sweeps the lines from `begin`, which starts a line, up to `end`, for a
 // text of 1 to 254 bytes that holds no CR, LF, 0 or 26. No line longer
 // than `longest` bytes is passed over; `longest` is at least 256.
-// With `widest`, vectors of 32 bytes are used where the processor has them.
+template <class Blocks>
+Sweep sweep(const uint8_t* begin, const uint8_t* end, const Sought& sought, size_t longest) {
+  const SweepTask task{begin, end, sought.text, sought.size, longest, sought.filter, sought.width};
+  SweepPlace place{begin, nullptr, begin};
+  Sweep out;
+  for (;;) {
+    BlocksEnd blocks = pass_in_bulk<Blocks>(task, place, out);
+    if (walk_stops(task, place, out, blocks)) break;
+    place.at = place.line;
+  }
+  if (out.passed > 0) find_last_line_passed(out, begin, place.last_cr);
+  return out;
+}
+
+// The same for a text on its own.
 template <class Blocks>
 Sweep sweep(const uint8_t* begin, const uint8_t* end, const uint8_t* text, size_t size,
             size_t longest, bool widest = true) {
-  using Marks = typename Blocks::Marks;
-  constexpr size_t block = Blocks::block_size;
-  Sweep out;
-  const uint8_t* line = begin;       // start of the current line
-  const uint8_t* last_cr = nullptr;  // the CR of the last line passed over
-  const uint8_t* at = begin;
-  const Filter filter = filter_for(text, size);
-  (void)widest;
-#if defined(MIRDAX_WIDE_CHUNKS)
-  const bool wide =
-      widest && std::is_same_v<Blocks, byte_scan::VectorBlocks> && __builtin_cpu_supports("avx2");
-#endif
-  for (;;) {
-    // Whole blocks, each with at least one byte after it and room for the
-    // last byte of a text that starts in it. A block with a stray byte, an
-    // LF that follows no CR, a true occurrence of the text or too long a
-    // line leaves the rest to the exact walk below.
-    const uint8_t* target = end;
-    Marks carry = 0;  // the mark of a CR that ended the block before
-    bool blocks_done = false;
-    while (!blocks_done) {
-      const uint8_t* chunk_end = end;
-#if defined(__SSE2__)
-      if constexpr (std::is_same_v<Blocks, byte_scan::VectorBlocks>) {
-        // Plain stretches a chunk at a time, then the chunk that stopped
-        // them block by block. The CR of the last line passed is found
-        // again afterwards, a short way back.
-        size_t crs = 0;
-        bool after_cr = at > begin && at[-1] == carriage_return;
-        size_t run = at > line ? static_cast<size_t>(at - line) : 0;
-        const uint8_t* chunks_from = at;
-#if defined(MIRDAX_WIDE_CHUNKS)
-        at = wide ? pass_plain_chunks_wide(at, end, filter, size, longest, run, after_cr, crs)
-                  : pass_plain_chunks(at, end, filter, size, longest, run, after_cr, crs);
-#else
-        at = pass_plain_chunks(at, end, filter, size, longest, run, after_cr, crs);
-#endif
-        if (crs > 0) {
-          out.passed += static_cast<uint32_t>(crs);
-          const uint8_t* p = find_last_carriage_return(chunks_from, at);
-          last_cr = p;
-          line = p + 1;
-          if (*line == line_feed) ++line;
-        }
-        carry = at > begin && at[-1] == carriage_return ? Blocks::first_byte : 0;
-        chunk_end = at + 64;
-      }
-#endif
-      blocks_done = true;
-      while (static_cast<size_t>(end - at) >= block + size) {
-        if (at >= chunk_end) {
-          blocks_done = false;
-          break;
-        }
-        Marks cr, lf, stray;
-        Blocks::line_marks(at, cr, lf, stray);
-        Marks doubtful = stray | (lf & ~(Blocks::on_next_byte(cr) | carry));
-        if (doubtful != 0) {
-          target = at + block;
-          break;
-        }
-        Marks candidates =
-            Blocks::pairs(at + filter.first_at, filter.first, at + filter.second_at, filter.second);
-        bool found = false;
-        for (; candidates != 0; candidates &= candidates - 1) {
-          const uint8_t* start = at + Blocks::first_marked(candidates);
-          if (std::memcmp(start, text, size) == 0) {
-            target = start;
-            found = true;
-            break;
-          }
-        }
-        if (found) break;
-        if (cr != 0) {
-          if (static_cast<size_t>(at + Blocks::first_marked(cr) - line) > longest) {
-            target = at + block;
-            break;
-          }
-          out.passed += static_cast<uint32_t>(Blocks::count(cr));
-          last_cr = at + Blocks::last_marked(cr);
-          line = last_cr + 1;
-          if (*line == line_feed) ++line;
-          carry = (cr & Blocks::last_byte) != 0 ? Blocks::first_byte : 0;
-        } else {
-          if (static_cast<size_t>(at + block - line) > longest) {
-            target = at + block;
-            break;
-          }
-          carry = 0;
-        }
-        at += block;
-      }
-    }
-    // The exact walk, one line at a time, until past `target`.
-    for (;;) {
-      const uint8_t* stop = find_line_stop(line, end);
-      out.next = line;
-      if (stop == end || (*stop == carriage_return && stop + 1 == end)) {
-        out.stop = Stop::Incomplete;
-        break;
-      }
-      size_t length = static_cast<size_t>(stop - line);
-      if (*stop != carriage_return || length > longest) {
-        out.stop = Stop::Doubt;
-        break;
-      }
-      const uint8_t* following = stop + 1 + (stop[1] == line_feed ? 1 : 0);
-      if (holds_text(line, length, text, size)) {
-        out.stop = Stop::Hit;
-        out.hit_length = length;
-        out.after = following;
-        break;
-      }
-      ++out.passed;
-      last_cr = stop;
-      line = following;
-      if (line > target) break;
-    }
-    if (line == out.next) break;  // the walk stopped
-    at = line;
-  }
-  if (out.passed > 0) {
-    // The last line passed over starts after the CR (and its LF) before its
-    // own, or at `begin`.
-    const uint8_t* start = begin;
-    if (const uint8_t* p = find_last_carriage_return(begin, last_cr)) {
-      start = p + 1 + (p[1] == line_feed ? 1 : 0);
-    }
-    out.last_line = start;
-    out.last_length = static_cast<size_t>(last_cr - start);
-  }
-  return out;
+  return sweep<Blocks>(begin, end, sought_for<Blocks>(text, size, widest), longest);
 }
 
 }  // namespace mirdax::runtime::bulk_lines

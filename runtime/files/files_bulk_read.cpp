@@ -51,33 +51,37 @@ void store_line(Runtime& rt, ByteString& line, const uint8_t* bytes, size_t leng
   store::store_into(rt, line, read);
 }
 
-// The reading of the lines passed over so far.
-struct Passing {
-  uint32_t lines = 0;
+// The lines that the sweeps of one window passed over, in order.
+struct PassedLines {
+  uint32_t count = 0;
   const uint8_t* last_line = nullptr;
   size_t last_length = 0;
 
   void add(const Sweep& sweep) {
-    lines += sweep.passed;
+    count += sweep.passed;
     if (sweep.passed > 0) {
       last_line = sweep.last_line;
       last_length = sweep.last_length;
     }
   }
-  // Gives the lines their numbers and leaves the last in `line`; the line
-  // must still be where the sweep found it.
-  void finish(Runtime& rt, int32_t& line_number, ByteString& line) const {
-    line_number = static_cast<int32_t>(static_cast<uint32_t>(line_number) + lines);
-    if (lines > 0) store_line(rt, line, last_line, last_length);
-  }
 };
+
+// Gives the lines passed over their numbers and leaves the last of them in
+// `line`, then the hit line when the window ends at one, as reading them
+// one by one would. The lines must still be where the sweeps found them.
+void take_lines(Runtime& rt, const PassedLines& passed, const Sweep* hit, int32_t& line_number,
+                ByteString& line) {
+  line_number = static_cast<int32_t>(static_cast<uint32_t>(line_number) + passed.count);
+  if (passed.count > 0) store_line(rt, line, passed.last_line, passed.last_length);
+  if (hit != nullptr) store_line(rt, line, hit->next, hit->hit_length);
+}
 
 // Leaves the channel where reading one by one would stand with the next
 // line starting at `next` inside the lent blocks: the block of the last
 // byte taken (the LF after a CR, or the byte after a CR, looked at and put
 // back) in the buffer, and the blocks up to it consumed.
-void stand_in_lent(Runtime& rt, FileChannel& channel, std::span<const uint8_t> lent,
-                   const uint8_t* next) {
+void stand_in_lent_blocks(Runtime& rt, FileChannel& channel, std::span<const uint8_t> lent,
+                          const uint8_t* next) {
   bool took_line_feed = next > lent.data() && next[-1] == bulk_lines::line_feed;
   size_t taken = static_cast<size_t>(next - lent.data()) - (took_line_feed ? 1 : 0);
   size_t block = taken / platform::lent_block_size;
@@ -88,106 +92,140 @@ void stand_in_lent(Runtime& rt, FileChannel& channel, std::span<const uint8_t> l
   rt.machine.consume_blocks(channel.handle, block + 1);
 }
 
-// The line that starts at `head` in the buffer and goes on in the lent
-// blocks, and the lines after it as far as `joined` reaches, swept as one
-// piece of `take` bytes of the lent blocks.
-Sweep sweep_joined(Runtime& rt, const uint8_t* head, size_t head_size,
-                   std::span<const uint8_t> lent, size_t take, std::span<const uint8_t> text,
-                   size_t longest) {
+// The blocks that the machine holds after the channel's buffer, lent: a
+// buffer not yet filled (a file just opened) or filled whole is followed by
+// the blocks at the machine's position; a short one ends the file.
+std::span<const uint8_t> lend_after_buffer(Runtime& rt, const FileChannel& channel) {
+  if (channel.filled != disk_buffer_size && channel.filled != 0) return {};
+  check_stop(rt);
+  return rt.machine.lend_blocks(channel.handle);
+}
+
+// The line that runs from the channel's buffer into the lent blocks, and
+// the lines after it, put together in one piece in the channels' joining
+// room, and swept there.
+struct JoinedPiece {
+  Sweep sweep;
+  const uint8_t* begin = nullptr;
+  size_t head_size = 0;  // the bytes of the piece from the buffer
+};
+
+// Where a place in the piece after its head lies in the lent blocks.
+const uint8_t* in_lent(const JoinedPiece& piece, std::span<const uint8_t> lent, const uint8_t* at) {
+  return lent.data() + (at - piece.begin - piece.head_size);
+}
+
+// Sweeps the piece made of the head and `take` bytes of the lent blocks.
+void sweep_joined_piece(Runtime& rt, JoinedPiece& piece, const uint8_t* head,
+                        std::span<const uint8_t> lent, size_t take, const bulk_lines::Sought& text,
+                        size_t longest) {
   // The head lies in the buffer and `take` is at most the longest line and
   // two, so the room always holds both; the bound only guards it.
   static_assert(joined_line_room >= disk_buffer_size + max_string_length + 2);
-  uint8_t* joined = rt.channels.joined_line.data();
-  take = std::min(take, joined_line_room - head_size);
-  std::memcpy(joined, head, head_size);
-  std::memcpy(joined + head_size, lent.data(), take);
-  return bulk_lines::sweep<Blocks>(joined, joined + head_size + take, text.data(), text.size(),
-                                   longest);
+  std::span<uint8_t> room(rt.channels.joined_line);
+  take = std::min(take, room.size() - piece.head_size);
+  std::memcpy(room.data(), head, piece.head_size);
+  std::memcpy(room.data() + piece.head_size, lent.data(), take);
+  piece.begin = room.data();
+  piece.sweep =
+      bulk_lines::sweep<Blocks>(room.data(), room.data() + piece.head_size + take, text, longest);
+}
+
+// How many bytes of the lent blocks the joined piece takes when its line is
+// long: up to the first CR and the byte after it, which settle the line (the
+// lines after it are swept where they lie), and no more than the longest
+// line passed over could need. A line of many thousand bytes is then not
+// copied with the next ones.
+size_t bytes_to_settle(std::span<const uint8_t> lent, size_t longest) {
+  size_t most = std::min(lent.size(), longest + 2);
+  const void* cr = std::memchr(lent.data(), bulk_lines::carriage_return, most);
+  if (cr == nullptr) return most;
+  return std::min(most, static_cast<size_t>(static_cast<const uint8_t*>(cr) - lent.data()) + 2);
+}
+
+// The piece across the buffer's end from the line at `head`, tried first
+// with a few bytes of the lent blocks and then with as many as its line
+// may need.
+JoinedPiece sweep_across_buffer_end(Runtime& rt, const FileChannel& channel, const uint8_t* head,
+                                    std::span<const uint8_t> lent, const bulk_lines::Sought& text,
+                                    size_t longest) {
+  JoinedPiece piece;
+  piece.head_size = static_cast<size_t>(channel.buffer.data() + channel.filled - head);
+  size_t take = std::min(lent.size(), size_t{256});
+  sweep_joined_piece(rt, piece, head, lent, take, text, longest);
+  if (piece.sweep.stop == Stop::Incomplete && piece.sweep.passed == 0 && take < lent.size()) {
+    sweep_joined_piece(rt, piece, head, lent, bytes_to_settle(lent, longest), text, longest);
+  }
+  return piece;
 }
 
 // How one window over the channel's buffer and the blocks lent after it
 // ended: at a hit, handing a line back to be read one by one, or at a line
 // that goes on past the lent blocks, with the channel standing at its start
 // as after any line read, ready for the next window.
-enum class Window : uint8_t { Hit, HandedBack, Again };
+enum class Window : uint8_t { Hit, HandedBack, LentBlocksUsedUp };
 
-Window pass_window(Runtime& rt, FileChannel& channel, ByteString text, int32_t& line_number,
-                   ByteString& line) {
-  std::string_view wanted = store::view_of(rt, text);
+// The window's part in the lent blocks, from the line at `head` in the
+// channel's buffer that goes on in them.
+Window pass_lent_blocks(Runtime& rt, FileChannel& channel, std::span<const uint8_t> lent,
+                        const uint8_t* head, const bulk_lines::Sought& text, size_t longest,
+                        PassedLines& passed, int32_t& line_number, ByteString& line) {
+  JoinedPiece across = sweep_across_buffer_end(rt, channel, head, lent, text, longest);
+  if (across.sweep.passed == 0 && across.sweep.stop != Stop::Hit) {
+    // Not even the joined line could be vouched for: it is read one by one.
+    take_lines(rt, passed, nullptr, line_number, line);
+    channel.index = static_cast<uint16_t>(head - channel.buffer.data());
+    return Window::HandedBack;
+  }
+  passed.add(across.sweep);
+  if (across.sweep.stop == Stop::Hit && across.sweep.passed == 0) {
+    take_lines(rt, passed, &across.sweep, line_number, line);
+    stand_in_lent_blocks(rt, channel, lent, in_lent(across, lent, across.sweep.after));
+    return Window::Hit;
+  }
+  // From the first line wholly in the lent blocks that the joined piece did
+  // not settle, on to the end of the blocks. (What the joined piece settled
+  // about later lines holds for the same bytes here.)
+  const uint8_t* from = in_lent(across, lent, across.sweep.next);
+  Sweep sweep = bulk_lines::sweep<Blocks>(from, lent.data() + lent.size(), text, longest);
+  passed.add(sweep);
+  bool hit = sweep.stop == Stop::Hit;
+  take_lines(rt, passed, hit ? &sweep : nullptr, line_number, line);
+  stand_in_lent_blocks(rt, channel, lent, hit ? sweep.after : sweep.next);
+  if (hit) return Window::Hit;
+  return sweep.stop == Stop::Incomplete ? Window::LentBlocksUsedUp : Window::HandedBack;
+}
+
+// One window: the rest of the channel's buffer, then the blocks lent after
+// it. `sought` is worked out from `text` once for all windows; the text's
+// bytes are looked up afresh, as storing a line may have moved them.
+Window pass_window(Runtime& rt, FileChannel& channel, ByteString text, bulk_lines::Sought& sought,
+                   int32_t& line_number, ByteString& line) {
   size_t longest = longest_safe_line(rt, disk_buffer_size);
   if (longest == 0) return Window::HandedBack;
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
+  sought.text = reinterpret_cast<const uint8_t*>(store::view_of(rt, text).data());
 
-  // The rest of the channel's buffer.
   uint8_t* buffer = channel.buffer.data();
-  uint8_t* filled = buffer + channel.filled;
-  Sweep sweep = bulk_lines::sweep<Blocks>(buffer + channel.index, filled, bytes.data(),
-                                          bytes.size(), longest);
-  Passing passing;
-  passing.add(sweep);
+  Sweep sweep =
+      bulk_lines::sweep<Blocks>(buffer + channel.index, buffer + channel.filled, sought, longest);
+  PassedLines passed;
+  passed.add(sweep);
   if (sweep.stop == Stop::Hit) {
-    passing.finish(rt, line_number, line);
-    store_line(rt, line, sweep.next, sweep.hit_length);
+    take_lines(rt, passed, &sweep, line_number, line);
     channel.index = static_cast<uint16_t>(sweep.after - buffer);
     return Window::Hit;
   }
   std::span<const uint8_t> lent;
-  // A buffer not yet filled (a file just opened) or filled whole is followed
-  // by the blocks at the machine's position.
-  if (sweep.stop == Stop::Incomplete &&
-      (channel.filled == disk_buffer_size || channel.filled == 0)) {
-    check_stop(rt);
-    lent = rt.machine.lend_blocks(channel.handle);
-  }
+  if (sweep.stop == Stop::Incomplete) lent = lend_after_buffer(rt, channel);
   if (lent.empty()) {
-    passing.finish(rt, line_number, line);
+    take_lines(rt, passed, nullptr, line_number, line);
     channel.index = static_cast<uint16_t>(sweep.next - buffer);
     return Window::HandedBack;
   }
   // Lines in the lent blocks may be as long as the store allows.
   longest = std::max(longest, longest_safe_line(rt, max_string_length));
-
-  // The line that runs from the buffer into the lent blocks, joined, tried
-  // first with a few of their bytes and then with as many as it may need.
-  const uint8_t* head = sweep.next;
-  size_t head_size = static_cast<size_t>(filled - head);
-  size_t take = std::min(lent.size(), size_t{256});
-  Sweep across = sweep_joined(rt, head, head_size, lent, take, bytes, longest);
-  if (across.stop == Stop::Incomplete && across.passed == 0 && take < lent.size()) {
-    take = std::min(lent.size(), longest + 2);
-    across = sweep_joined(rt, head, head_size, lent, take, bytes, longest);
-  }
-  const uint8_t* joined = rt.channels.joined_line.data();
-  auto in_lent = [&](const uint8_t* at) { return lent.data() + (at - joined - head_size); };
-  if (across.passed == 0 && across.stop != Stop::Hit) {
-    // Not even the joined line could be vouched for: it is read one by one.
-    passing.finish(rt, line_number, line);
-    channel.index = static_cast<uint16_t>(head - buffer);
-    return Window::HandedBack;
-  }
-  passing.add(across);
-  if (across.stop == Stop::Hit && across.passed == 0) {
-    passing.finish(rt, line_number, line);
-    store_line(rt, line, across.next, across.hit_length);
-    stand_in_lent(rt, channel, lent, in_lent(across.after));
-    return Window::Hit;
-  }
-
-  // From the first line wholly in the lent blocks that the joined piece did
-  // not settle, on to the end of the blocks. (What the joined piece settled
-  // about later lines holds for the same bytes here.)
-  const uint8_t* from = in_lent(across.next);
-  sweep = bulk_lines::sweep<Blocks>(from, lent.data() + lent.size(), bytes.data(), bytes.size(),
-                                    longest);
-  passing.add(sweep);
-  passing.finish(rt, line_number, line);
-  if (sweep.stop == Stop::Hit) {
-    store_line(rt, line, sweep.next, sweep.hit_length);
-    stand_in_lent(rt, channel, lent, sweep.after);
-    return Window::Hit;
-  }
-  stand_in_lent(rt, channel, lent, sweep.next);
-  return sweep.stop == Stop::Incomplete ? Window::Again : Window::HandedBack;
+  return pass_lent_blocks(rt, channel, lent, sweep.next, sought, longest, passed, line_number,
+                          line);
 }
 
 }  // namespace
@@ -210,11 +248,13 @@ bool pass_lines_without(Runtime& rt, FileNumber number, ByteString text, int32_t
       wanted.find_first_of(line_bytes) != std::string_view::npos) {
     return false;
   }
+  bulk_lines::Sought sought = bulk_lines::sought_for<Blocks>(
+      reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
   // Window after window while each stops only at the end of what was lent:
   // the machine lends afresh from where the last one left the channel.
   for (;;) {
-    Window window = pass_window(rt, channel, text, line_number, line);
-    if (window != Window::Again) return window == Window::Hit;
+    Window window = pass_window(rt, channel, text, sought, line_number, line);
+    if (window != Window::LentBlocksUsedUp) return window == Window::Hit;
   }
 }
 

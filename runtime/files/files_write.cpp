@@ -30,6 +30,12 @@ constexpr uint8_t line_end[] = {13, 10};
 
 // Puts bytes into the buffer, writing it out first whenever it is full.
 void put_bytes(Runtime& rt, FileChannel& channel, const uint8_t* bytes, size_t count) {
+  if (count <= static_cast<size_t>(channel.buffer_size - channel.index)) {
+    // The usual case, in one move: the bytes fit, so nothing is written out.
+    if (count != 0) std::memcpy(channel.buffer.data() + channel.index, bytes, count);
+    channel.index = static_cast<uint16_t>(channel.index + count);
+    return;
+  }
   while (count > 0) {
     if (channel.index == channel.buffer_size) write_out(rt, channel, false);
     size_t room = static_cast<size_t>(channel.buffer_size - channel.index);

@@ -1,7 +1,9 @@
 // Run-time private: the string store's everyday operations as inline
-// functions. Reading a file costs a few of them for every line, so the
-// services on that path call these directly; string_store.cpp gives the
-// same operations their public, out-of-line form.
+// functions. Reading a file costs a few of them for every line, and a hit
+// a few more, so the services on that path call these directly, and the
+// two that every stored line goes through are always inlined;
+// string_store.cpp gives the same operations their public, out-of-line
+// form.
 //
 // Each stored string is a two-byte link and its bytes, padded to an even
 // count. A live string's link is its slot number; a released one's link is
@@ -83,7 +85,7 @@ inline int16_t stored_length(const Runtime& rt, ByteString s) {
   return rt.strings.slots[s.slot].length;
 }
 
-inline ByteString new_result(Runtime& rt, int16_t length, uint8_t** bytes) {
+[[gnu::always_inline]] inline ByteString new_result(Runtime& rt, int16_t length, uint8_t** bytes) {
   if (length <= 0) {
     *bytes = nullptr;
     return ByteString{};
@@ -133,7 +135,8 @@ inline void release(Runtime& rt, ByteString s) {
   if (s.kind == StringKind::Result) release_result(rt.strings, s.slot);
 }
 
-inline void store_into(Runtime& rt, ByteString& destination, ByteString source) {
+[[gnu::always_inline]] inline void store_into(Runtime& rt, ByteString& destination,
+                                              ByteString source) {
   StringStore& store = rt.strings;
   ByteString value = source;
   if (source.kind != StringKind::Result) {

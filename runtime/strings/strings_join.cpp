@@ -1,6 +1,7 @@
 // A chain of concat calls over fixed texts and variables, done in one step
 // where the chain is sure to take no fault and to leave the store as it
 // would: the tool builds a line of this kind for every hit.
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,18 +17,52 @@ namespace {
 // results the chain makes on its way.
 constexpr int spare = 64;
 
+// The most parts a join takes; the tool's longest chain has seven.
+constexpr size_t most_parts = 8;
+
+// Copies the bytes of a part. Most parts of the lines joined here are a few
+// bytes long, which two overlapping moves of a fixed size copy without a
+// call.
+inline void copy_part(uint8_t* to, const char* from, size_t count) {
+  if (count >= 16) {
+    std::memcpy(to, from, count);
+  } else if (count >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else if (count > 0) {
+    // One to three bytes: the first, the middle and the last.
+    to[0] = static_cast<uint8_t>(from[0]);
+    to[count / 2] = static_cast<uint8_t>(from[count / 2]);
+    to[count - 1] = static_cast<uint8_t>(from[count - 1]);
+  }
+}
+
 }  // namespace
 
 bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, ByteString& joined) {
   StringStore& store = rt.strings;
+  if (parts.size() > most_parts) return false;
+  const char* bytes[most_parts];
+  size_t lengths[most_parts];
   int total = 0;
-  for (ByteString part : parts) {
+  for (size_t i = 0; i < parts.size(); ++i) {
     // A result would be released by the chain, an empty part joined by a
     // copy rather than where it lies.
-    if (part.kind == StringKind::Result) return false;
-    int length = store::stored_length(rt, part);
-    if (length <= 0) return false;
-    total += length;
+    if (parts[i].kind == StringKind::Result) return false;
+    std::string_view part = store::view_of(rt, parts[i]);
+    if (part.empty()) return false;
+    bytes[i] = part.data();
+    lengths[i] = part.size();
+    total += static_cast<int>(part.size());
   }
   if (total > max_string_length) return false;
   // Each link of the chain joins where the strings end, holding its result
@@ -37,19 +72,23 @@ bool join_without_fault(Runtime& rt, std::span<const ByteString> parts, ByteStri
   if (store.top + 2 * room + spare > store.limit) return false;
 
   // The chain's first result is the one that grows into the joined string,
-  // at the place the store's end was.
+  // at the place the store's end was. Making it moves no stored string, so
+  // the parts' bytes stay where they were looked up.
   uint8_t* to = nullptr;
   joined = store::new_result(rt, static_cast<int16_t>(total), &to);
-  for (ByteString part : parts) {
-    std::string_view bytes = store::view_of(rt, part);
-    std::memcpy(to, bytes.data(), bytes.size());
-    to += bytes.size();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    copy_part(to, bytes[i], lengths[i]);
+    to += lengths[i];
   }
   // The short results made and released on the way take a slot and give it
-  // back, one after the other.
-  uint16_t slot = store::take_slot(store);
-  store.slots[slot] = StringSlot{};
-  store.free_slots.push_back(slot);
+  // back, one after the other: a free slot stays free, or a new one is made
+  // free when there is none.
+  if (store.free_slots.empty()) {
+    store.slots.push_back(StringSlot{});
+    store.free_slots.push_back(static_cast<uint16_t>(store.slots.size() - 1));
+  } else {
+    store.slots[store.free_slots.back()] = StringSlot{};
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/host/fs/host_fs_errors.h"
 #include "platform/host/fs/host_fs_name_walk.h"
@@ -73,7 +74,6 @@ const std::atomic<int>& ConsoleDevice::stop_word() {
 
 HostFileSystem::HostFileSystem(ConsoleDevice& con, WriteGathering gathering)
     : con_(con), gathering_(gathering) {
-  output_.reserve(output_capacity);
   Handle input;
   input.kind = Kind::StandardInput;
   input.fd = STDIN_FILENO;
@@ -84,6 +84,7 @@ HostFileSystem::HostFileSystem(ConsoleDevice& con, WriteGathering gathering)
   output.fd = STDOUT_FILENO;
   output.access = Access::Write;
   handles_[standard_output] = std::move(output);
+  standard_output_handle_ = &handles_[standard_output];
 }
 
 HostFileSystem::~HostFileSystem() {
@@ -164,6 +165,7 @@ DosResult HostFileSystem::close(uint16_t number) {
   if (found == handles_.end()) return fail(DosResult::failure(dos_error::invalid_handle));
   DosResult written = DosResult::success();
   if (found->second.kind == Kind::DiskFile) written = finish_gathering(found->second);
+  if (&found->second == standard_output_handle_) standard_output_handle_ = nullptr;
   auto node = handles_.extract(found);
   DosResult closed = close_handle(node.mapped(), written);
   if (node.mapped().kind == Kind::DiskFile) {
@@ -290,21 +292,20 @@ void HostFileSystem::consume_blocks(uint16_t number, size_t count) {
 }
 
 void HostFileSystem::standard_output_text(std::span<const uint8_t> bytes) {
-  Handle* handle = find(standard_output);
-  if (!handle || handle->kind != Kind::StandardOutput) {
+  if (standard_output_handle_ == nullptr) {
     for (size_t i = 0; i < bytes.size(); ++i) write(standard_output, bytes.subspan(i, 1));
     return;
   }
   // A one-byte write finds the buffer full, hands it to the host, and is
   // dropped when the host refuses; otherwise it joins the buffer.
   while (!bytes.empty()) {
-    if (output_.size() >= output_capacity && !flush_output()) {
+    if (output_waiting_ >= output_capacity && !flush_output()) {
       bytes = bytes.subspan(1);
       continue;
     }
-    size_t taken = std::min(bytes.size(), output_capacity - output_.size());
-    output_.insert(output_.end(), bytes.begin(),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    size_t taken = std::min(bytes.size(), output_capacity - output_waiting_);
+    std::memcpy(output_.get() + output_waiting_, bytes.data(), taken);
+    output_waiting_ += taken;
     bytes = bytes.subspan(taken);
   }
 }
@@ -651,21 +652,22 @@ DosResult HostFileSystem::write_disk(Handle& handle, std::span<const uint8_t> by
 }
 
 DosResult HostFileSystem::write_standard_output(std::span<const uint8_t> bytes) {
-  if (output_.size() + bytes.size() > output_capacity && !flush_output()) {
+  if (output_waiting_ + bytes.size() > output_capacity && !flush_output()) {
     return DosResult::success(0);
   }
   if (bytes.size() >= output_capacity) {
     Transfer put = write_stream(STDOUT_FILENO, bytes);
     return DosResult::success(static_cast<uint32_t>(put.count));
   }
-  output_.insert(output_.end(), bytes.begin(), bytes.end());
+  if (!bytes.empty()) std::memcpy(output_.get() + output_waiting_, bytes.data(), bytes.size());
+  output_waiting_ += bytes.size();
   return DosResult::success(static_cast<uint32_t>(bytes.size()));
 }
 
 bool HostFileSystem::flush_output() {
-  if (output_.empty()) return true;
-  Transfer put = write_stream(STDOUT_FILENO, output_);
-  output_.clear();
+  if (output_waiting_ == 0) return true;
+  Transfer put = write_stream(STDOUT_FILENO, std::span(output_.get(), output_waiting_));
+  output_waiting_ = 0;
   return put.error == 0;
 }
 

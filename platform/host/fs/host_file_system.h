@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,7 +162,12 @@ class HostFileSystem {
   std::map<uint16_t, Handle> handles_;
   // The place of the last disk file closed, kept for the next one opened.
   std::map<uint16_t, Handle>::node_type spare_handle_;
-  std::vector<uint8_t> output_;
+  // Handle 1 while it is the one made at the start, the program's standard
+  // output, which every screen line of redirected output goes to.
+  Handle* standard_output_handle_ = nullptr;
+  // The bytes waiting for standard output, in room made once.
+  std::unique_ptr<uint8_t[]> output_ = std::make_unique_for_overwrite<uint8_t[]>(output_capacity);
+  size_t output_waiting_ = 0;
   uint16_t extended_error_ = dos_error::none;
 
   // Gathered write-outs: at most this many files hold gathered blocks.

@@ -25,7 +25,7 @@ Sweep walk(const uint8_t* begin, const uint8_t* end, const std::string& text, si
     }
     size_t length = static_cast<size_t>(stop - line);
     if (*stop != 13 || length > longest) {
-      out.stop = Stop::Doubt;
+      out.stop = Stop::NotPlain;
       return out;
     }
     const uint8_t* following = stop + 1 + (stop[1] == 10 ? 1 : 0);
@@ -84,6 +84,41 @@ TEST(BulkLines, SweepsLikeAWalkOverLines) {
       if (random() % 4 != 0) bytes += '\n';
     }
     size_t longest = 256 + random() % 500;
+    std::string what = "round " + std::to_string(round);
+    expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, false, what + " in words");
+#if defined(__SSE2__)
+    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, false,
+                                              what + " in 16-byte vectors");
+    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, true,
+                                              what + " in the widest vectors");
+#endif
+    if (HasFailure()) break;
+  }
+}
+
+// Long lines of every byte value, Tab, VT and FF among them, where a
+// chunk with no line end is told by a shorter test than the others: now and
+// then a CR, LF, 0 or 26, or the text, lands anywhere in a chunk.
+TEST(BulkLines, LongLinesOfEveryByteSweepLikeAWalk) {
+  std::mt19937 random(27);
+  for (int round = 0; round < 400; ++round) {
+    std::string text =
+        round % 2 == 0 ? "q\tz" : std::string(1, static_cast<char>(0x80 + round % 100));
+    std::string bytes;
+    size_t size = 2000 + random() % 12000;
+    while (bytes.size() < size) {
+      size_t length = 200 + random() % 6000;
+      for (size_t i = 0; i < length; ++i) {
+        uint8_t byte = static_cast<uint8_t>(random() % 8 == 0 ? 9 + random() % 4 : random() % 256);
+        if (byte == 0 || byte == 10 || byte == 13 || byte == 26)
+          byte = random() % 2000 == 0 ? byte : 'x';
+        bytes += static_cast<char>(byte);
+        if (random() % 20000 == 0) bytes += text;
+      }
+      bytes += '\r';
+      if (random() % 4 != 0) bytes += '\n';
+    }
+    size_t longest = round % 8 == 0 ? 256 + random() % 6000 : 7000;
     std::string what = "round " + std::to_string(round);
     expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, false, what + " in words");
 #if defined(__SSE2__)

@@ -1,7 +1,8 @@
 // Passing over lines in bulk takes no memory: with no allocation left to
 // succeed, a source scan through the bulk pass finds what reading line by
 // line finds, lines that run from one buffer into the next, and lines that
-// run on far into the blocks after it, among them.
+// run on far into the blocks after it, among them, and lines across the
+// ends of what the machine lends at a time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,31 @@ TEST_F(BulkPassMemoryTest, FindsWhatReadingLineByLineFindsWithNoMemoryLeft) {
   test_support::stop_failing_allocations();
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(hits, expected);
+}
+
+TEST_F(BulkPassMemoryTest, LinesAcrossTheEndsOfWhatIsLentNeedNoMemory) {
+  // Lines of 700 bytes, lent two blocks at a time: every window ends in the
+  // middle of a line, which the next one puts together.
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += std::string(700, static_cast<char>('a' + i % 26)) + "\r\n";
+  bytes += "the @ line\r\n" + std::string(2000, 'z') + "\r\n";
+  machine.add_file("C:\\SRC.HC", bytes);
+  machine.set_lend_window(2);
+  runtime::open_file(rt, "src.hc", 2, OpenMode::Input);
+  // The line's variable and a slot for the results stored into it, as the
+  // scan has them after its first line: the store's own bookkeeping.
+  runtime::assign(rt, line, runtime::concat(rt, "a", "b"));
+  int32_t line_number = 1;
+
+  test_support::fail_allocations_after(0);
+  bool hit = runtime::pass_lines_without(rt, 2, "@", line_number, line);
+  const long failed = test_support::failed_allocations();
+  test_support::stop_failing_allocations();
+
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(line_number, 41);
+  EXPECT_EQ(take(line), "the @ line");
 }
 
 }  // namespace
