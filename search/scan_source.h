@@ -13,8 +13,9 @@ void scan_source(runtime::Runtime& rt, SearchState& st, ByteString name);
 
 // Passes over the lines of file 2 that cannot hold the search text, in bulk
 // where the file allows it, numbering them and leaving the last in
-// source_line. True when source_line now holds the next line, which holds
-// the text; false when the next line is for at_end and read_line.
-bool skip_to_the_next_hit(runtime::Runtime& rt, SearchState& st);
+// source_line. Sets st.at_hit and returns it: true when source_line now
+// holds the next line, which holds the text; false when the next line is for
+// at_end and read_line.
+bool skip_and_mark_at_hit(runtime::Runtime& rt, SearchState& st);
 
 }  // namespace mirdax::search
