@@ -260,28 +260,29 @@ std::span<const uint8_t> whole_blocks(std::span<const uint8_t> held) {
 
 }  // namespace
 
-// A keep that has little left from the position is topped up first: the
+// A keep that has little left from the position is read on from the position first: the
 // reads that the blocks stand for would read those bytes next anyway, and a
 // lender that finds only a short stretch must hand a long line back to be
 // read in small reads.
 std::span<const uint8_t> HostFileSystem::lend_blocks(uint16_t number) {
   Handle* handle = find(number);
   if (!handle || handle->kind != Kind::DiskFile || handle->access == Access::Write) return {};
-  if (handle->ahead.held(handle->position).size() < ReadAhead::capacity / 4) {
+  if (handle->ahead.kept_from(handle->position).size() < ReadAhead::capacity / 4) {
     // Blocks still to be written out to this file: the reads that the
     // lender falls back on write them out and report their outcome.
     if (waits_for_write_out(*handle)) return {};
-    handle->ahead.top_up(handle->fd, handle->position);
+    handle->ahead.read_on_from(handle->fd, handle->position);
   }
-  return whole_blocks(handle->ahead.held(handle->position));
+  return whole_blocks(handle->ahead.kept_from(handle->position));
 }
 
 void HostFileSystem::consume_blocks(uint16_t number, size_t count) {
   Handle* handle = find(number);
   if (!handle) return;
-  size_t lent = handle->kind == Kind::DiskFile && handle->access != Access::Write
-                    ? whole_blocks(handle->ahead.held(handle->position)).size() / lent_block_size
-                    : 0;
+  size_t lent =
+      handle->kind == Kind::DiskFile && handle->access != Access::Write
+          ? whole_blocks(handle->ahead.kept_from(handle->position)).size() / lent_block_size
+          : 0;
   size_t taken = count < lent ? count : lent;
   handle->position += static_cast<int64_t>(taken * lent_block_size);
   // Blocks beyond those lent are read as the reads they stand for.

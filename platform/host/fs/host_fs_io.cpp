@@ -98,13 +98,13 @@ Transfer write_at(int fd, int64_t position, std::span<const uint8_t> bytes) {
 }
 
 size_t ReadAhead::take(int64_t position, std::span<uint8_t> out) const {
-  std::span<const uint8_t> kept = held(position);
+  std::span<const uint8_t> kept = kept_from(position);
   size_t count = std::min(out.size(), kept.size());
   if (count != 0) std::memcpy(out.data(), kept.data(), count);
   return count;
 }
 
-std::span<const uint8_t> ReadAhead::held(int64_t position) const {
+std::span<const uint8_t> ReadAhead::kept_from(int64_t position) const {
   if (length_ == 0 || position < start_ || position >= start_ + static_cast<int64_t>(length_)) {
     return {};
   }
@@ -122,8 +122,8 @@ Transfer ReadAhead::fill(int fd, int64_t position) {
   return got;
 }
 
-void ReadAhead::top_up(int fd, int64_t position) {
-  std::span<const uint8_t> kept = held(position);
+void ReadAhead::read_on_from(int fd, int64_t position) {
+  std::span<const uint8_t> kept = kept_from(position);
   if (kept.empty()) {
     if (!came_back_short_at(position)) fill(fd, position);
     return;

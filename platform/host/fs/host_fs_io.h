@@ -44,7 +44,7 @@ class ReadAhead {
   // Copies what is kept from `position` on into `out`; the count copied.
   size_t take(int64_t position, std::span<uint8_t> out) const;
   // The bytes kept from `position` on, lent rather than copied.
-  std::span<const uint8_t> held(int64_t position) const;
+  std::span<const uint8_t> kept_from(int64_t position) const;
   // Reads a block at `position` into the keep; the transfer of that read.
   Transfer fill(int fd, int64_t position);
   // Makes the keep start at `position` and reads on after what it already
@@ -52,7 +52,7 @@ class ReadAhead {
   // keep to lend. A failed read leaves what was held. After a read that came
   // back short, nothing is read: the file likely ends there, and the read
   // that finds out is left to the reads that the lent blocks stand for.
-  void top_up(int fd, int64_t position);
+  void read_on_from(int fd, int64_t position);
   void clear() {
     length_ = 0;
     came_back_short_ = false;
