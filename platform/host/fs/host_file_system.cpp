@@ -260,9 +260,9 @@ std::span<const uint8_t> whole_blocks(std::span<const uint8_t> held) {
 
 }  // namespace
 
-// A keep that has little left from the position is read on from the position first: the
-// reads that the blocks stand for would read those bytes next anyway, and a
-// lender that finds only a short stretch must hand a long line back to be
+// A keep that has little left from the position reads on from there first:
+// the reads that the blocks stand for would read those bytes next anyway, and
+// a lender that finds only a short stretch must hand a long line back to be
 // read in small reads.
 std::span<const uint8_t> HostFileSystem::lend_blocks(uint16_t number) {
   Handle* handle = find(number);
