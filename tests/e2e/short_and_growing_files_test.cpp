@@ -15,6 +15,7 @@
 
 #include "e2e/expected_output.h"
 #include "e2e/run_mirdax.h"
+#include "support/short_reading_file.h"
 
 namespace mirdax::e2e {
 namespace {
@@ -40,21 +41,12 @@ std::optional<std::string> word_past(const std::string& bytes, size_t first_read
 // A source that is a file of /proc, through a link: the log and the screen
 // are those of a search of a plain copy of its bytes.
 TEST(ShortReads, AFileOfProcIsSearchedAsACopyOfItsBytes) {
-  const std::string source = "/proc/crypto";
-  std::ifstream in(source, std::ios::binary);
-  if (!in) GTEST_SKIP() << source << " cannot be read here";
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string bytes = all.str();
-  const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  std::string first(64 * 1024, '\0');
-  const ssize_t got = read(fd, first.data(), first.size());
-  close(fd);
-  if (got <= 0 || static_cast<size_t>(got) >= bytes.size()) {
-    GTEST_SKIP() << source << " does not read short here, so it shows nothing";
-  }
-  const std::optional<std::string> text = word_past(bytes, static_cast<size_t>(got));
+  std::string why;
+  const std::optional<test::ShortReadingFile> file = test::short_reading_file(why);
+  if (!file) GTEST_SKIP() << why;
+  const std::string& source = file->path;
+  const std::string& bytes = file->bytes;
+  const std::optional<std::string> text = word_past(bytes, file->first_read);
   if (!text) GTEST_SKIP() << source << " has no word only past its first read";
 
   ScratchDir linked;

@@ -14,6 +14,7 @@
 
 #include "platform/host/fs/host_file_system.h"
 #include "support/lend_trace.h"
+#include "support/short_reading_file.h"
 #include "tests/unit/host_fs/host_fs_disk_fixture.h"
 
 namespace mirdax::platform::host {
@@ -409,20 +410,11 @@ std::string joined_trace(const std::vector<std::string>& trace) {
 // and is of size 0 to stat: it is read to the read that returns no byte,
 // by plain reads and through lent blocks alike.
 TEST_F(HostFsDiskTest, AFileThatReadsShortIsReadToItsEnd) {
-  const std::string source = "/proc/crypto";
-  std::ifstream in(source, std::ios::binary);
-  if (!in) GTEST_SKIP() << source << " cannot be read here";
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string bytes = all.str();
-  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  std::vector<uint8_t> first(ReadAhead::capacity);
-  ssize_t got = read(fd, first.data(), first.size());
-  close(fd);
-  if (got <= 0 || static_cast<size_t>(got) == bytes.size()) {
-    GTEST_SKIP() << source << " does not read short here, so it shows nothing";
-  }
+  std::string why;
+  const std::optional<test::ShortReadingFile> file = test::short_reading_file(why);
+  if (!file) GTEST_SKIP() << why;
+  const std::string& source = file->path;
+  const std::string& bytes = file->bytes;
   ASSERT_EQ(symlink(source.c_str(), host("cpu.hc").c_str()), 0);
 
   uint16_t plain = open_ok("CPU.HC", Access::Read);
