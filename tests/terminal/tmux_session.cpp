@@ -130,10 +130,43 @@ std::string TmuxSession::tmux(std::vector<std::string> args) const {
   return run_tool(argv).out;
 }
 
-bool TmuxSession::start(const ScratchDir& dir, bool held) {
+void TmuxSession::name_server(const ScratchDir& dir) {
   dir_ = dir.path();
   // The directory's random suffix keeps servers apart, also across runs.
   server_ = "mdx" + std::to_string(getpid()) + "_" + fs::path(dir_).filename().string().substr(3);
+}
+
+bool TmuxSession::launch(const std::vector<std::string>& options, const std::string& command) {
+  std::vector<std::string> argv{"setsid",
+                                "-w",
+                                "env",
+                                "-u",
+                                "TMUX",
+                                "LANG=C.UTF-8",
+                                "LC_ALL=C.UTF-8",
+                                "tmux",
+                                "-u",
+                                "-L",
+                                server_,
+                                "-f",
+                                "/dev/null",
+                                "new-session",
+                                "-d",
+                                "-s",
+                                kSessionName,
+                                "-x",
+                                std::to_string(kColumns),
+                                "-y",
+                                std::to_string(kRows)};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(command);
+  started_ = run_tool(argv).status == 0;
+  if (started_) socket_path_ = format("#{socket_path}");
+  return started_;
+}
+
+bool TmuxSession::start(const ScratchDir& dir, bool held) {
+  name_server(dir);
 
   // The pane's shell: mirdax runs as the process that wrote .pid; after it
   // ends, the terminal settings and the exit status are kept, and the pane
@@ -152,32 +185,12 @@ bool TmuxSession::start(const ScratchDir& dir, bool held) {
          << "echo $status > .exit.tmp && mv .exit.tmp .exit\n"
          << "exec sleep 100000\n";
   dir.write(".session.sh", script.str());
+  return launch({}, "sh " + control_file(".session.sh"));
+}
 
-  const ToolResult started = run_tool({"setsid",
-                                       "-w",
-                                       "env",
-                                       "-u",
-                                       "TMUX",
-                                       "LANG=C.UTF-8",
-                                       "LC_ALL=C.UTF-8",
-                                       "tmux",
-                                       "-u",
-                                       "-L",
-                                       server_,
-                                       "-f",
-                                       "/dev/null",
-                                       "new-session",
-                                       "-d",
-                                       "-s",
-                                       kSessionName,
-                                       "-x",
-                                       std::to_string(kColumns),
-                                       "-y",
-                                       std::to_string(kRows),
-                                       "sh " + control_file(".session.sh")});
-  started_ = started.status == 0;
-  if (started_) socket_path_ = format("#{socket_path}");
-  return started_;
+bool TmuxSession::start_shell(const ScratchDir& dir, const std::string& start_up_file) {
+  name_server(dir);
+  return launch({"-c", dir_, "-e", "ENV=" + start_up_file}, "sh -i");
 }
 
 void TmuxSession::release() {

@@ -47,6 +47,9 @@ class TmuxSession {
   // type-ahead taken in (and echoed) by that mode.
   bool start(const ScratchDir& dir, bool held = false);
   void release();
+  // Starts an interactive shell in `dir` instead, set up by the start-up
+  // file that $ENV names; false if tmux failed.
+  bool start_shell(const ScratchDir& dir, const std::string& start_up_file);
 
   // Makes the pane's window `columns` by `rows` (and so sends SIGWINCH).
   void resize(int columns, int rows);
@@ -80,6 +83,9 @@ class TmuxSession {
   bool settings_as_before();
 
  private:
+  void name_server(const ScratchDir& dir);
+  // A new session of the server running `command`, with tmux's `options`.
+  bool launch(const std::vector<std::string>& options, const std::string& command);
   std::string tmux(std::vector<std::string> args) const;
   std::string control_file(std::string_view name) const;
 
