@@ -184,10 +184,6 @@ TerminalDescription ansi_terminal() {
   return d;
 }
 
-std::string cursor_to(const TerminalStrings& strings, int row, int column) {
-  return std::string(cursor_text(strings, row, column));
-}
-
 std::string_view cursor_text(const TerminalStrings& strings, int row, int column) {
   const char* text = tiparm(strings.move_cursor.c_str(), row, column);
   return text ? std::string_view(text) : std::string_view();

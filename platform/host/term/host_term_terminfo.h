@@ -59,10 +59,8 @@ std::optional<TerminalDescription> load_terminal(const std::string& name, int fd
 // A plain ANSI terminal, for a type without a usable description.
 TerminalDescription ansi_terminal();
 
-// The string that puts the cursor at (row, column), counted from 0.
-std::string cursor_to(const TerminalStrings& strings, int row, int column);
-// The same without a copy, for drawing that must not allocate: valid until
-// the next call.
+// The string that puts the cursor at (row, column), counted from 0, without
+// a copy, for drawing that must not allocate: valid until the next call.
 std::string_view cursor_text(const TerminalStrings& strings, int row, int column);
 
 // `capability` without its padding marks ("$<5>").

@@ -71,11 +71,17 @@ void HostTerminal::take_over(int fd, const std::string& term_name, bool utf8) {
 
   raw_ = raw_settings(cooked_);
   signals_.guard(fd, cooked_, raw_, std::string(1, cancel_sequence) + leaving_);
-  raw_mode_ = tcsetattr(fd, TCSANOW, &raw_) == 0;
-  if (!raw_mode_) signals_.give_back_raw_mode();
-  // What was typed before this moment went through the normal mode, which
-  // may have turned Enter into a line feed.
-  if (raw_mode_ && enter_becomes_line_feed(cooked_)) typed_in_normal_mode(0, bytes_waiting(fd));
+  {
+    // A stop between the switch and the count would be counted twice, here
+    // and by the stop, and the reckoning of the two would lose what was
+    // typed before the switch.
+    StopsHeldOff stops_held_off;
+    raw_mode_ = tcsetattr(fd, TCSANOW, &raw_) == 0;
+    if (!raw_mode_) signals_.give_back_raw_mode();
+    // What was typed before this moment went through the normal mode, which
+    // may have turned Enter into a line feed.
+    if (raw_mode_ && enter_becomes_line_feed(cooked_)) typed_in_normal_mode(0, bytes_waiting(fd));
+  }
   terminal_ = true;
   output_ok_ = true;
   input_ok_ = true;
@@ -388,6 +394,9 @@ bool HostTerminal::wait_for_readable(int fd) {
 }
 
 void HostTerminal::flush_typeahead() {
+  // A stop between the flush and the dropping of the count would have its
+  // own count dropped, though what was typed during it is still to be read.
+  StopsHeldOff stops_held_off;
   take_signal_events();
   if (input_ok_) tcflush(fd_, TCIFLUSH);
   signals_.take_typed_while_stopped();  // those bytes are gone too
