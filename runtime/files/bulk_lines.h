@@ -54,15 +54,21 @@ inline const uint8_t* find_last_carriage_return(const uint8_t* from, const uint8
       ::memrchr(from, carriage_return, static_cast<size_t>(to - from)));
 }
 
-// What a sweep looks for, and the bounds it keeps to.
-struct SweepTask {
-  const uint8_t* begin;  // where the bytes start, at the start of a line
-  const uint8_t* end;
+// The text a sweep looks for, with what is worked out from it once for all
+// the sweeps over one file's lines: its filter bytes and the width of the
+// pass over plain chunks, where the blocks have one.
+struct Sought {
   const uint8_t* text;
   size_t size;
-  size_t longest;  // no line longer than this is passed over
   Filter filter;
-  ChunkWidth width;  // of the pass over plain chunks, where the blocks have one
+  ChunkWidth width;
+};
+
+// What a sweep looks for, and the bounds it keeps to.
+struct SweepTask : Sought {
+  const uint8_t* begin;  // where the bytes start, at the start of a line
+  const uint8_t* end;
+  size_t longest;  // no line longer than this is passed over
 };
 
 // Where a sweep stands: the lines before `line` are passed over, the last
@@ -218,16 +224,8 @@ inline void find_last_line_passed(Sweep& out, const uint8_t* begin, const uint8_
   out.last_length = static_cast<size_t>(last_cr - start);
 }
 
-// The text a sweep looks for, with what is worked out from it once for all
-// the sweeps over one file's lines: its filter bytes and the width of the
-// chunks (32-byte vectors with `widest`, where the processor has them).
-struct Sought {
-  const uint8_t* text;
-  size_t size;
-  Filter filter;
-  ChunkWidth width;
-};
-
+// What is sought for `text`: the chunks in 32-byte vectors with `widest`,
+// where the processor has them.
 template <class Blocks>
 Sought sought_for(const uint8_t* text, size_t size, bool widest = true) {
   ChunkWidth width = ChunkWidth::Vectors16;
@@ -242,7 +240,7 @@ Sought sought_for(const uint8_t* text, size_t size, bool widest = true) {
 // than `longest` bytes is passed over; `longest` is at least 256.
 template <class Blocks>
 Sweep sweep(const uint8_t* begin, const uint8_t* end, const Sought& sought, size_t longest) {
-  const SweepTask task{begin, end, sought.text, sought.size, longest, sought.filter, sought.width};
+  const SweepTask task{sought, begin, end, longest};
   SweepPlace place{begin, nullptr, begin};
   Sweep out;
   for (;;) {

@@ -20,6 +20,17 @@ constexpr int spare = 64;
 // The most parts a join takes; the tool's longest chain has seven.
 constexpr size_t most_parts = 8;
 
+// Copies `count` bytes, at least one word's and at most two words', in two
+// overlapping moves of one word each: the first word and the last.
+template <class Word>
+inline void copy_in_two_words(uint8_t* to, const char* from, size_t count) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies the bytes of a part. Most parts of the lines joined here are a few
 // bytes long, which two overlapping moves of a fixed size copy without a
 // call.
@@ -27,17 +38,9 @@ inline void copy_part(uint8_t* to, const char* from, size_t count) {
   if (count >= 16) {
     std::memcpy(to, from, count);
   } else if (count >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
+    copy_in_two_words<uint64_t>(to, from, count);
   } else if (count >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
+    copy_in_two_words<uint32_t>(to, from, count);
   } else if (count > 0) {
     // One to three bytes: the first, the middle and the last.
     to[0] = static_cast<uint8_t>(from[0]);

@@ -64,6 +64,19 @@ void expect_like_walk(const std::string& bytes, const std::string& text, size_t 
   }
 }
 
+// The same bytes in 8-byte words, and in 16-byte and the widest vectors
+// where the processor has them.
+void expect_every_width_like_walk(const std::string& bytes, const std::string& text, size_t longest,
+                                  const std::string& what) {
+  expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, false, what + " in words");
+#if defined(__SSE2__)
+  expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, false,
+                                            what + " in 16-byte vectors");
+  expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, true,
+                                            what + " in the widest vectors");
+#endif
+}
+
 TEST(BulkLines, SweepsLikeAWalkOverLines) {
   std::mt19937 random(9);
   const char bytes_of_lines[] = "abxyz;  \r\r\r\r\n\n\n\n";
@@ -85,13 +98,7 @@ TEST(BulkLines, SweepsLikeAWalkOverLines) {
     }
     size_t longest = 256 + random() % 500;
     std::string what = "round " + std::to_string(round);
-    expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, false, what + " in words");
-#if defined(__SSE2__)
-    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, false,
-                                              what + " in 16-byte vectors");
-    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, true,
-                                              what + " in the widest vectors");
-#endif
+    expect_every_width_like_walk(bytes, text, longest, what);
     if (HasFailure()) break;
   }
 }
@@ -120,13 +127,7 @@ TEST(BulkLines, LongLinesOfEveryByteSweepLikeAWalk) {
     }
     size_t longest = round % 8 == 0 ? 256 + random() % 6000 : 7000;
     std::string what = "round " + std::to_string(round);
-    expect_like_walk<byte_scan::WordBlocks>(bytes, text, longest, false, what + " in words");
-#if defined(__SSE2__)
-    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, false,
-                                              what + " in 16-byte vectors");
-    expect_like_walk<byte_scan::VectorBlocks>(bytes, text, longest, true,
-                                              what + " in the widest vectors");
-#endif
+    expect_every_width_like_walk(bytes, text, longest, what);
     if (HasFailure()) break;
   }
 }
