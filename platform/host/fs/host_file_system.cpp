@@ -37,18 +37,6 @@ bool is_stream(mode_t mode) {
   return !S_ISREG(mode) && !S_ISBLK(mode);
 }
 
-// Write failures that mean the medium took fewer bytes than asked, which DOS
-// reports as a short count rather than as an error.
-bool means_full(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EPIPE;
-}
-
-// Failures for want of room on the disk, which this run's own reservations
-// may have caused.
-bool means_no_room(int error) {
-  return error == ENOSPC || error == EDQUOT;
-}
-
 // One read, repeated only when a signal interrupted it.
 Transfer read_once(int fd, std::span<uint8_t> buffer) {
   for (;;) {
@@ -476,7 +464,7 @@ DosResult HostFileSystem::open_host(const WalkedName& walked, int flags, Access 
   if (fd < 0) {
     int error = errno;
     DosResult refused = fail(open_failure(error));
-    if ((flags & O_CREAT) != 0 && (error == ENOSPC || error == EDQUOT)) {
+    if ((flags & O_CREAT) != 0 && means_no_room(error)) {
       // A full medium cannot take a new directory entry.
       extended_error_ = dos_error::cannot_make_entry;
     }

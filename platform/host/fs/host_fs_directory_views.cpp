@@ -54,12 +54,17 @@ std::string join_host_path(const std::string& directory, std::string_view name) 
 }
 
 DirectoryViews::Listed::Listed(Listed&& other) noexcept
-    : view(std::move(other.view)), fd(std::exchange(other.fd, -1)) {}
+    : view(std::move(other.view)),
+      device(other.device),
+      inode(other.inode),
+      fd(std::exchange(other.fd, -1)) {}
 
 DirectoryViews::Listed& DirectoryViews::Listed::operator=(Listed&& other) noexcept {
   if (this != &other) {
     if (fd >= 0) ::close(fd);
     view = std::move(other.view);
+    device = other.device;
+    inode = other.inode;
     fd = std::exchange(other.fd, -1);
   }
   return *this;

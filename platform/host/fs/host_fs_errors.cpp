@@ -30,6 +30,14 @@ std::optional<DosResult> medium_failure(int error, bool char_device) {
 
 }  // namespace
 
+bool means_full(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EPIPE;
+}
+
+bool means_no_room(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
+
 DosResult open_failure(int error, MissingPart missing) {
   if (auto medium = medium_failure(error, false)) return *medium;
   switch (error) {

@@ -17,6 +17,13 @@ DosResult open_failure(int error, MissingPart missing = MissingPart::LastCompone
 // disk file (char_device false) or a character device (true).
 DosResult transfer_failure(int error, bool char_device);
 
+// Write failures that mean the medium took fewer bytes than asked, which DOS
+// reports as a short count rather than as an error.
+bool means_full(int error);
+// Failures for want of room on the disk (the file-size limit not among
+// them), which this run's own reservations may have caused.
+bool means_no_room(int error);
+
 // The DOS extended error that goes with an outcome: its error code, or for a
 // critical error the code DOS derives from the notification code.
 uint16_t extended_error_of(const DosResult& outcome);

@@ -15,15 +15,11 @@
 namespace mirdax::platform::host {
 namespace {
 
-bool means_no_room(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 // A gathered write-out that failed. Room was reserved for its bytes, so
 // finding none means another program cut the file under it: the disk wrote
 // nothing of what it had taken.
 DosResult gathered_failure(int error) {
-  if (means_no_room(error)) {
+  if (means_no_room(error) || error == EFBIG) {
     return DosResult::interrupted(CriticalError{critical_code::write_fault, false});
   }
   return transfer_failure(error, false);

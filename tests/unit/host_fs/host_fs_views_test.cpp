@@ -100,6 +100,27 @@ TEST_F(HostFsViewsTest, ADirectoryGoneSinceItsListingIsAMissingPath) {
   EXPECT_EQ(fs_.open(dos("SUB\\X.TXT"), Access::Read).error, dos_error::path_not_found);
 }
 
+// A directory whose descriptor is no longer kept, and that is still the one
+// listed, keeps its view when a name is opened in it again: its descriptor
+// is opened anew, not the directory listed again.
+TEST_F(HostFsViewsTest, ADirectoryWithoutAKeptDescriptorKeepsItsView) {
+  for (const char* directory : {"sub", "o1", "o2", "o3", "o4", "o5"}) {
+    ASSERT_EQ(mkdir(host(directory).c_str(), 0777), 0);
+    put(std::string(directory) + "/x.txt", directory);
+  }
+  put("sub/abcdefghi.hc", "ghi");
+  put("held.txt", "");
+  uint16_t held = open_ok("HELD.TXT", Access::Read);
+  EXPECT_EQ(read_whole("SUB\\ABCDEF~1.HC"), "ghi");
+  // Names opened in other directories since take the place of its descriptor.
+  for (const char* other : {"O1", "O2", "O3", "O4", "O5"}) {
+    EXPECT_EQ(read_whole(std::string(other) + "\\X.TXT"), lower_case(other));
+  }
+  put("sub/abcdefaaa.hc", "aaa");  // a fresh listing would make it ~1
+  EXPECT_EQ(read_whole("SUB\\ABCDEF~1.HC"), "ghi");
+  EXPECT_TRUE(fs_.close(held).ok());
+}
+
 // A directory whose descriptor is no longer kept and that another directory
 // has replaced since its listing is listed again when a name is opened in it:
 // the old listing's aliases would name the new directory's entries wrongly.
